@@ -1,0 +1,248 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "store/Sessions.h"
+
+#include "store/Store.h"
+
+#include "platform/Clock.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QSqlQuery>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace lumora::store {
+
+namespace {
+
+const QString kSession = QStringLiteral("_Session");
+const QString kLock = QStringLiteral("_Lock");
+const QString kRunAloneKey = QStringLiteral("run alone");
+
+/// SQLite: every session keeps an open-file-description write lock on "<data>/.sessions/<id>.lock".
+/// OFD locks conflict between two descriptors even in one process, and the kernel drops them
+/// when the process dies.
+class FileLiveness final : public SessionLiveness {
+public:
+    explicit FileLiveness(const QString &dataDirectory)
+        : m_dir(QDir(dataDirectory).filePath(QStringLiteral(".sessions"))) {}
+    ~FileLiveness() override
+    {
+        for (int fd : std::as_const(m_held))
+            ::close(fd);
+    }
+
+    void hold(qint64 id) override
+    {
+        QDir().mkpath(m_dir);
+        const QByteArray path = QFile::encodeName(fileOf(id));
+        const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0)
+            throw StoreError(QStringLiteral("Cannot create the session file ") + fileOf(id));
+        struct flock fl = {};
+        fl.l_type = F_WRLCK;
+        fl.l_whence = SEEK_SET;
+        if (::fcntl(fd, F_OFD_SETLK, &fl) != 0) {
+            ::close(fd);
+            throw StoreError(QStringLiteral("Cannot lock the session file ") + fileOf(id));
+        }
+        m_held.insert(id, fd);
+    }
+
+    void release(qint64 id) override
+    {
+        const auto it = m_held.find(id);
+        if (it == m_held.end())
+            return;
+        QFile::remove(fileOf(id));
+        ::close(*it);
+        m_held.erase(it);
+    }
+
+    bool isAlive(qint64 id) override
+    {
+        if (m_held.contains(id))
+            return true;
+        const QByteArray path = QFile::encodeName(fileOf(id));
+        const int fd = ::open(path.constData(), O_RDWR | O_CLOEXEC);
+        if (fd < 0)
+            return false; // no file: the session ended or never started here
+        struct flock fl = {};
+        fl.l_type = F_WRLCK;
+        fl.l_whence = SEEK_SET;
+        const bool alive = ::fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
+        ::close(fd);
+        return alive;
+    }
+
+    void forget(qint64 id) override { QFile::remove(fileOf(id)); }
+
+private:
+    QString fileOf(qint64 id) const { return m_dir + QStringLiteral("/%1.lock").arg(id); }
+    QString m_dir;
+    QHash<qint64, int> m_held;
+};
+
+/// PostgreSQL: every session holds an advisory lock (class 0x4C55, object = session id) on its
+/// own connection; the server drops it when the connection ends.
+class AdvisoryLiveness final : public SessionLiveness {
+public:
+    explicit AdvisoryLiveness(Store &store) : m_store(store) {}
+    static constexpr int kClass = 0x4C55;
+
+    void hold(qint64 id) override
+    {
+        m_store.exec(QStringLiteral("SELECT pg_advisory_lock(?, ?)"), {kClass, int(id)});
+    }
+    void release(qint64 id) override
+    {
+        m_store.exec(QStringLiteral("SELECT pg_advisory_unlock(?, ?)"), {kClass, int(id)});
+    }
+    bool isAlive(qint64 id) override
+    {
+        QSqlQuery q = m_store.exec(
+            QStringLiteral("SELECT COUNT(*) FROM pg_locks WHERE locktype = 'advisory' AND granted "
+                           "AND classid = CAST(? AS oid) AND objid = CAST(? AS oid) AND objsubid = 2"),
+            {kClass, int(id)});
+        return q.next() && q.value(0).toInt() > 0;
+    }
+    void forget(qint64) override {}
+
+private:
+    Store &m_store;
+};
+
+} // namespace
+
+Sessions::Sessions(Store &store, const Identity &identity, const platform::Clock &clock)
+    : m_store(store), m_clock(clock), m_liveness(makeLiveness())
+{
+    m_id = m_store.insert(kSession, Row{{QStringLiteral("Host"), identity.host.left(64)},
+                                        {QStringLiteral("User"), identity.user.left(64)},
+                                        {QStringLiteral("Process"), identity.process},
+                                        {QStringLiteral("Started"), identity.started}});
+    m_liveness->hold(m_id);
+}
+
+Sessions::~Sessions()
+{
+    try {
+        unlockAll();
+        m_store.remove(kSession, {{QStringLiteral("Id"), QStringLiteral("="), m_id}});
+        m_liveness->release(m_id);
+    } catch (const StoreError &e) {
+        // The registration is cleared by the next program that counts sessions.
+        qWarning("Session %lld not unregistered: %s", m_id, qPrintable(e.message()));
+    }
+}
+
+std::unique_ptr<SessionLiveness> Sessions::makeLiveness()
+{
+    if (m_store.isSQLite())
+        return std::make_unique<FileLiveness>(m_store.location().dataDirectory);
+    return std::make_unique<AdvisoryLiveness>(m_store);
+}
+
+qint64 Sessions::holderOf(const QString &table, const QString &key)
+{
+    QSqlQuery q = m_store.exec(QStringLiteral("SELECT \"Session\" FROM \"_Lock\" WHERE \"Table\" = ? AND \"Key\" = ?"),
+                               {table, key});
+    return q.next() ? q.value(0).toLongLong() : -1;
+}
+
+bool Sessions::tryLock(const QString &table, const QString &key)
+{
+    const QString canonical = m_store.table(table).name;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        QSqlQuery q = m_store.exec(
+            QStringLiteral("INSERT INTO \"_Lock\" (\"Table\", \"Key\", \"Session\", \"Taken\") VALUES (?, ?, ?, ?) "
+                           "ON CONFLICT DO NOTHING"),
+            {canonical, key, m_id, m_store.toStored(*m_store.table(kLock).field(QStringLiteral("Taken")),
+                                                    m_clock.now())});
+        if (q.numRowsAffected() > 0)
+            return true;
+        const qint64 holder = holderOf(canonical, key);
+        if (holder == m_id)
+            return true;
+        if (holder >= 0 && m_liveness->isAlive(holder))
+            return false;
+        // The holder's program has ended: take the lock over, but only if nobody else did first.
+        m_store.exec(QStringLiteral("DELETE FROM \"_Lock\" WHERE \"Table\" = ? AND \"Key\" = ? AND \"Session\" = ?"),
+                     {canonical, key, holder});
+    }
+    return false;
+}
+
+bool Sessions::isLockedElsewhere(const QString &table, const QString &key)
+{
+    const qint64 holder = holderOf(m_store.table(table).name, key);
+    return holder >= 0 && holder != m_id && m_liveness->isAlive(holder);
+}
+
+bool Sessions::isLockedByAnyone(const QString &table, const QString &key)
+{
+    const qint64 holder = holderOf(m_store.table(table).name, key);
+    return holder >= 0 && (holder == m_id || m_liveness->isAlive(holder));
+}
+
+void Sessions::unlock(const QString &table, const QString &key)
+{
+    m_store.exec(QStringLiteral("DELETE FROM \"_Lock\" WHERE \"Table\" = ? AND \"Key\" = ? AND \"Session\" = ?"),
+                 {m_store.table(table).name, key, m_id});
+}
+
+void Sessions::unlockAll()
+{
+    m_store.exec(QStringLiteral("DELETE FROM \"_Lock\" WHERE \"Session\" = ?"), {m_id});
+}
+
+void Sessions::dropSession(qint64 sessionId)
+{
+    Transaction tx(m_store);
+    m_store.exec(QStringLiteral("DELETE FROM \"_Lock\" WHERE \"Session\" = ?"), {sessionId});
+    m_store.exec(QStringLiteral("DELETE FROM \"_Session\" WHERE \"Id\" = ?"), {sessionId});
+    tx.commit();
+    m_liveness->forget(sessionId);
+}
+
+int Sessions::clearDeadSessions()
+{
+    QList<qint64> ids;
+    QSqlQuery q = m_store.exec(QStringLiteral("SELECT \"Id\" FROM \"_Session\""));
+    while (q.next())
+        ids << q.value(0).toLongLong();
+    int cleared = 0;
+    for (qint64 id : std::as_const(ids)) {
+        if (id != m_id && !m_liveness->isAlive(id)) {
+            dropSession(id);
+            ++cleared;
+        }
+    }
+    // Locks naming a session that is no longer registered are left over from a crash.
+    m_store.exec(QStringLiteral("DELETE FROM \"_Lock\" WHERE \"Session\" NOT IN (SELECT \"Id\" FROM \"_Session\")"));
+    return cleared;
+}
+
+int Sessions::liveSessionCount()
+{
+    clearDeadSessions();
+    QSqlQuery q = m_store.exec(QStringLiteral("SELECT COUNT(*) FROM \"_Session\""));
+    return q.next() ? q.value(0).toInt() : 1;
+}
+
+bool Sessions::tryRunAlone()
+{
+    if (liveSessionCount() > 1)
+        return false;
+    return tryLock(kLock, kRunAloneKey) && liveSessionCount() == 1;
+}
+
+void Sessions::endRunAlone()
+{
+    unlock(kLock, kRunAloneKey);
+}
+
+} // namespace lumora::store

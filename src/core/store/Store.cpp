@@ -1,0 +1,732 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "store/Store.h"
+
+#include "app/Money.h"
+
+#include <QAtomicInt>
+#include <QDir>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlRecord>
+#include <QUuid>
+
+namespace lumora::store {
+
+namespace {
+
+const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
+const QString kTimeFormat = QStringLiteral("HH:mm:ss");
+const QString kStampFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz");
+
+bool isTextType(FieldType t)
+{
+    return t == FieldType::Alpha || t == FieldType::Memo;
+}
+
+QString sqlType(FieldType type, int width, bool sqlite)
+{
+    switch (type) {
+    case FieldType::Alpha:
+        return sqlite ? QStringLiteral("TEXT") : QStringLiteral("VARCHAR(%1)").arg(width > 0 ? width : 255);
+    case FieldType::Memo:
+        return QStringLiteral("TEXT");
+    case FieldType::Short:
+        return sqlite ? QStringLiteral("INTEGER") : QStringLiteral("SMALLINT");
+    case FieldType::Long:
+    case FieldType::AutoInc:
+        return QStringLiteral("INTEGER");
+    case FieldType::Number:
+        return sqlite ? QStringLiteral("REAL") : QStringLiteral("DOUBLE PRECISION");
+    case FieldType::Money:
+        return QStringLiteral("BIGINT");
+    case FieldType::Date:
+        return sqlite ? QStringLiteral("TEXT") : QStringLiteral("DATE");
+    case FieldType::Time:
+        return sqlite ? QStringLiteral("TEXT") : QStringLiteral("TIME");
+    case FieldType::Timestamp:
+        return sqlite ? QStringLiteral("TEXT") : QStringLiteral("TIMESTAMP");
+    case FieldType::Logical:
+        return sqlite ? QStringLiteral("INTEGER") : QStringLiteral("BOOLEAN");
+    case FieldType::Blob:
+        return sqlite ? QStringLiteral("BLOB") : QStringLiteral("BYTEA");
+    }
+    return QStringLiteral("TEXT");
+}
+
+QString indexName(const QString &table, const QString &index)
+{
+    QString n = table + QLatin1Char('_') + index;
+    return n;
+}
+
+const QStringList kOperators = {QStringLiteral("="),  QStringLiteral("<>"), QStringLiteral("<"),
+                                QStringLiteral("<="), QStringLiteral(">"),  QStringLiteral(">="),
+                                QStringLiteral("LIKE"), QStringLiteral("IS NULL"),
+                                QStringLiteral("IS NOT NULL")};
+
+} // namespace
+
+Store::Store(const StoreLocation &location, const Catalogue &catalogue)
+    : m_location(location), m_catalogue(catalogue)
+{
+    static QAtomicInt counter;
+    m_connectionName = QStringLiteral("lumora-%1").arg(counter.fetchAndAddRelaxed(1));
+}
+
+std::unique_ptr<Store> Store::open(const StoreLocation &location, const Catalogue &catalogue)
+{
+    std::unique_ptr<Store> s(new Store(location, catalogue));
+    s->connect();
+    return s;
+}
+
+Store::~Store()
+{
+    if (m_db.isOpen()) {
+        if (m_depth > 0)
+            m_db.exec(QStringLiteral("ROLLBACK"));
+        m_db.close();
+    }
+    m_db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(m_connectionName);
+}
+
+void Store::connect()
+{
+    if (isSQLite()) {
+        if (!QDir().mkpath(m_location.dataDirectory))
+            throw StoreError(QStringLiteral("Cannot create the data directory ") + m_location.dataDirectory,
+                             StoreError::Kind::Connection);
+        m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
+        m_db.setDatabaseName(m_location.sqliteFile());
+        m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+    } else {
+        m_db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_connectionName);
+        m_db.setHostName(m_location.host);
+        m_db.setPort(m_location.port);
+        m_db.setDatabaseName(m_location.database);
+        if (!m_location.user.isEmpty())
+            m_db.setUserName(m_location.user);
+        if (!m_location.password.isEmpty())
+            m_db.setPassword(m_location.password);
+        m_db.setConnectOptions(QStringLiteral("connect_timeout=10"));
+    }
+    if (!m_db.isValid())
+        throw StoreError(QStringLiteral("The database driver for ") + m_location.describe()
+                             + QStringLiteral(" is not installed"),
+                         StoreError::Kind::Connection);
+    if (!m_db.open())
+        throw StoreError(QStringLiteral("Cannot open the data store ") + m_location.describe()
+                             + QStringLiteral(": ") + m_db.lastError().text(),
+                         StoreError::Kind::Connection);
+    if (isSQLite()) {
+        // WAL lets readers carry on while one workstation writes; FULL makes every commit durable.
+        exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+        exec(QStringLiteral("PRAGMA synchronous=FULL"));
+        exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
+    } else {
+        exec(QStringLiteral("SET client_min_messages TO WARNING"));
+    }
+}
+
+// ---- names ------------------------------------------------------------------------------
+
+const TableDef &Store::table(const QString &name) const
+{
+    const TableDef *def = m_catalogue.find(name);
+    if (!def)
+        throw StoreError(QStringLiteral("Unknown table \"%1\"").arg(name), StoreError::Kind::BadName);
+    return *def;
+}
+
+const FieldDef &Store::field(const QString &tableName, const QString &fieldName) const
+{
+    const TableDef &def = table(tableName);
+    const FieldDef *f = def.field(fieldName);
+    if (!f)
+        throw StoreError(QStringLiteral("Unknown field \"%1\" of table %2").arg(fieldName, def.name),
+                         StoreError::Kind::BadName);
+    return *f;
+}
+
+QString Store::quote(const QString &identifier)
+{
+    QString q = identifier;
+    q.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+QString Store::t(const QString &tableName) const
+{
+    return quote(table(tableName).name);
+}
+
+QString Store::f(const QString &tableName, const QString &fieldName) const
+{
+    return quote(field(tableName, fieldName).name);
+}
+
+QString Store::rowIdField(const TableDef &def)
+{
+    for (const FieldDef &f : def.fields)
+        if (f.type == FieldType::AutoInc)
+            return f.name;
+    return QStringLiteral("_id");
+}
+
+// ---- schema -----------------------------------------------------------------------------
+
+QStringList Store::ddl(const TableDef &def) const
+{
+    const bool sqlite = isSQLite();
+    QStringList columns;
+    const QString rowId = rowIdField(def);
+    const bool hiddenRowId = rowId == QLatin1String("_id");
+    if (hiddenRowId)
+        columns << (sqlite ? QStringLiteral("\"_id\" INTEGER PRIMARY KEY")
+                           : QStringLiteral("\"_id\" BIGINT GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY"));
+    for (const FieldDef &f : def.fields) {
+        QString col = quote(f.name) + QLatin1Char(' ');
+        if (f.type == FieldType::AutoInc) {
+            col += sqlite ? QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT")
+                          : QStringLiteral("INTEGER GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY");
+        } else {
+            col += sqlType(f.type, f.width, sqlite);
+            if (def.primaryKey.contains(f.name, Qt::CaseInsensitive))
+                col += QStringLiteral(" NOT NULL");
+        }
+        columns << col;
+    }
+    const bool keyIsRowId = def.primaryKey.size() == 1 && def.primaryKey.first() == rowId;
+    if (!def.primaryKey.isEmpty() && !keyIsRowId) {
+        QStringList k;
+        for (const QString &name : def.primaryKey)
+            k << quote(def.field(name)->name);
+        columns << QStringLiteral("CONSTRAINT %1 UNIQUE (%2)")
+                       .arg(quote(indexName(def.name, QStringLiteral("key"))), k.join(QLatin1String(", ")));
+    }
+    QStringList out;
+    const QString create = def.temporary ? QStringLiteral("CREATE TEMPORARY TABLE ") : QStringLiteral("CREATE TABLE ");
+    out << create + quote(def.name) + QStringLiteral(" (\n  ") + columns.join(QLatin1String(",\n  "))
+            + QStringLiteral("\n)");
+    for (const IndexDef &ix : def.indexes) {
+        QStringList parts;
+        for (const QString &name : ix.fields) {
+            const FieldDef *fd = def.field(name);
+            Q_ASSERT_X(fd, "Store::ddl", qPrintable(def.name + "." + name));
+            QString p = quote(fd->name);
+            if (ix.caseInsensitive && isTextType(fd->type))
+                p = sqlite ? p + QStringLiteral(" COLLATE NOCASE") : QStringLiteral("lower(%1)").arg(p);
+            if (ix.descending)
+                p += QStringLiteral(" DESC");
+            parts << p;
+        }
+        out << QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
+                   .arg(ix.unique ? QStringLiteral("UNIQUE ") : QString(),
+                        quote(indexName(def.name, ix.name)), quote(def.name), parts.join(QLatin1String(", ")));
+    }
+    return out;
+}
+
+QStringList Store::existingTables()
+{
+    QStringList present;
+    QStringList raw;
+    if (isSQLite()) {
+        QSqlQuery q = exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
+        while (q.next())
+            raw << q.value(0).toString();
+    } else {
+        QSqlQuery q = exec(QStringLiteral(
+            "SELECT table_name FROM information_schema.tables WHERE table_schema = current_schema()"));
+        while (q.next())
+            raw << q.value(0).toString();
+    }
+    for (const QString &name : raw) {
+        const QString canonical = m_catalogue.canonicalTable(name);
+        if (!canonical.isEmpty())
+            present << canonical;
+    }
+    return present;
+}
+
+bool Store::hasSchema()
+{
+    return existingTables().contains(QStringLiteral("_Meta"));
+}
+
+int Store::schemaVersion()
+{
+    if (!hasSchema())
+        return 0;
+    QSqlQuery q = exec(QStringLiteral("SELECT \"Value\" FROM \"_Meta\" WHERE \"Name\" = ?"),
+                       {QStringLiteral("schema version")});
+    return q.next() ? q.value(0).toInt() : 0;
+}
+
+int Store::createSchema()
+{
+    Transaction tx(*this);
+    const QStringList present = existingTables();
+    int created = 0;
+    for (const TableDef &def : m_catalogue.tables()) {
+        if (def.temporary || present.contains(def.name))
+            continue;
+        for (const QString &statement : ddl(def))
+            exec(statement);
+        ++created;
+    }
+    const QString version = QString::number(m_catalogue.version());
+    if (update(QStringLiteral("_Meta"), Row{{QStringLiteral("Value"), version}},
+               {{QStringLiteral("Name"), QStringLiteral("="), QStringLiteral("schema version")}})
+        == 0)
+        insert(QStringLiteral("_Meta"),
+               Row{{QStringLiteral("Name"), QStringLiteral("schema version")}, {QStringLiteral("Value"), version}});
+    tx.commit();
+    return created;
+}
+
+void Store::createTemporaryTable(const TableDef &def)
+{
+    exec(QStringLiteral("DROP TABLE IF EXISTS ") + quote(def.name));
+    TableDef temp = def;
+    temp.temporary = true;
+    for (const QString &statement : ddl(temp))
+        exec(statement);
+}
+
+// ---- values -----------------------------------------------------------------------------
+
+QString Store::checkValue(const FieldDef &field, const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return {};
+    bool ok = true;
+    switch (field.type) {
+    case FieldType::Alpha:
+        if (field.width > 0 && value.toString().size() > field.width)
+            return QStringLiteral("%1 is longer than %2 characters").arg(field.name).arg(field.width);
+        return {};
+    case FieldType::Memo:
+    case FieldType::Blob:
+        return {};
+    case FieldType::Short: {
+        const qlonglong v = value.toLongLong(&ok);
+        if (!ok || v < -32768 || v > 32767)
+            return QStringLiteral("%1 must be a whole number from -32768 to 32767").arg(field.name);
+        return {};
+    }
+    case FieldType::Long:
+    case FieldType::AutoInc: {
+        const qlonglong v = value.toLongLong(&ok);
+        if (!ok || v < INT32_MIN || v > INT32_MAX)
+            return QStringLiteral("%1 must be a whole number").arg(field.name);
+        return {};
+    }
+    case FieldType::Number:
+        if (value.metaType().id() != QMetaType::Double && value.metaType().id() != QMetaType::Int
+            && value.metaType().id() != QMetaType::LongLong) {
+            value.toString().toDouble(&ok);
+            if (!ok)
+                return QStringLiteral("%1 must be a number").arg(field.name);
+        }
+        return {};
+    case FieldType::Money:
+        if (value.canConvert<Money>() && value.metaType() == QMetaType::fromType<Money>())
+            return {};
+        if (value.metaType().id() == QMetaType::QString) {
+            Money::fromString(value.toString(), &ok);
+            if (!ok)
+                return QStringLiteral("%1 must be an amount").arg(field.name);
+        }
+        return {};
+    case FieldType::Date:
+        if (value.metaType().id() == QMetaType::QString
+            && !QDate::fromString(value.toString(), kDateFormat).isValid())
+            return QStringLiteral("%1 must be a date (YYYY-MM-DD)").arg(field.name);
+        return {};
+    case FieldType::Time:
+        if (value.metaType().id() == QMetaType::QString
+            && !QTime::fromString(value.toString(), Qt::ISODate).isValid())
+            return QStringLiteral("%1 must be a time (HH:MM:SS)").arg(field.name);
+        return {};
+    case FieldType::Timestamp:
+        if (value.metaType().id() == QMetaType::QString
+            && !QDateTime::fromString(value.toString(), Qt::ISODateWithMs).isValid()
+            && !QDateTime::fromString(value.toString(), kStampFormat).isValid())
+            return QStringLiteral("%1 must be a date and time").arg(field.name);
+        return {};
+    case FieldType::Logical:
+        return {};
+    }
+    return {};
+}
+
+QVariant Store::toStored(const FieldDef &field, const QVariant &value) const
+{
+    if (!value.isValid() || value.isNull())
+        return QVariant(); // bound as NULL
+    switch (field.type) {
+    case FieldType::Alpha:
+    case FieldType::Memo:
+        return value.toString();
+    case FieldType::Short:
+    case FieldType::Long:
+    case FieldType::AutoInc:
+        return value.toInt();
+    case FieldType::Number:
+        return value.toDouble();
+    case FieldType::Money: {
+        if (value.metaType() == QMetaType::fromType<Money>())
+            return QVariant::fromValue<qlonglong>(value.value<Money>().tenThousandths());
+        if (value.metaType().id() == QMetaType::QString)
+            return QVariant::fromValue<qlonglong>(Money::fromString(value.toString()).tenThousandths());
+        return QVariant::fromValue<qlonglong>(Money::fromDouble(value.toDouble()).tenThousandths());
+    }
+    case FieldType::Date: {
+        const QDate d = value.metaType().id() == QMetaType::QString
+            ? QDate::fromString(value.toString(), kDateFormat)
+            : value.toDate();
+        return d.toString(kDateFormat);
+    }
+    case FieldType::Time: {
+        const QTime t = value.metaType().id() == QMetaType::QString
+            ? QTime::fromString(value.toString(), Qt::ISODate)
+            : value.toTime();
+        return t.toString(kTimeFormat);
+    }
+    case FieldType::Timestamp: {
+        QDateTime dt;
+        if (value.metaType().id() == QMetaType::QString) {
+            dt = QDateTime::fromString(value.toString(), kStampFormat);
+            if (!dt.isValid())
+                dt = QDateTime::fromString(value.toString(), Qt::ISODateWithMs);
+        } else {
+            dt = value.toDateTime();
+        }
+        return dt.toString(kStampFormat);
+    }
+    case FieldType::Logical: {
+        bool b = value.toBool();
+        if (value.metaType().id() == QMetaType::QString) {
+            const QString s = value.toString().trimmed().toLower();
+            b = s == QLatin1String("true") || s == QLatin1String("1") || s == QLatin1String("yes")
+                || s == QLatin1String("t");
+        }
+        return isSQLite() ? QVariant(b ? 1 : 0) : QVariant(b);
+    }
+    case FieldType::Blob:
+        return value.toByteArray();
+    }
+    return value;
+}
+
+QVariant Store::fromStored(const FieldDef &field, const QVariant &value) const
+{
+    if (!value.isValid() || value.isNull())
+        return QVariant();
+    switch (field.type) {
+    case FieldType::Alpha:
+    case FieldType::Memo:
+        return value.toString();
+    case FieldType::Short:
+    case FieldType::Long:
+    case FieldType::AutoInc:
+        return value.toInt();
+    case FieldType::Number:
+        return value.toDouble();
+    case FieldType::Money:
+        return QVariant::fromValue(Money::fromTenThousandths(value.toLongLong()));
+    case FieldType::Date:
+        if (value.metaType().id() == QMetaType::QDate)
+            return value;
+        return QDate::fromString(value.toString().left(10), kDateFormat);
+    case FieldType::Time:
+        if (value.metaType().id() == QMetaType::QTime)
+            return value;
+        return QTime::fromString(value.toString().left(8), kTimeFormat);
+    case FieldType::Timestamp: {
+        if (value.metaType().id() == QMetaType::QDateTime)
+            return value;
+        QDateTime dt = QDateTime::fromString(value.toString(), kStampFormat);
+        if (!dt.isValid())
+            dt = QDateTime::fromString(value.toString(), Qt::ISODateWithMs);
+        return dt;
+    }
+    case FieldType::Logical:
+        return value.toBool();
+    case FieldType::Blob:
+        return value.toByteArray();
+    }
+    return value;
+}
+
+// ---- SQL --------------------------------------------------------------------------------
+
+StoreError Store::errorFrom(const QSqlError &e, const QString &what) const
+{
+    const QString native = e.nativeErrorCode();
+    const QString text = e.text();
+    StoreError::Kind kind = StoreError::Kind::General;
+    if (isSQLite()) {
+        // 5 SQLITE_BUSY, 6 SQLITE_LOCKED, 19 SQLITE_CONSTRAINT (and its extended codes)
+        const int code = native.toInt();
+        if ((code & 0xff) == 5 || (code & 0xff) == 6)
+            kind = StoreError::Kind::Busy;
+        else if ((code & 0xff) == 19)
+            kind = StoreError::Kind::KeyViolation;
+        else if (text.contains(QLatin1String("locked"), Qt::CaseInsensitive))
+            kind = StoreError::Kind::Busy;
+    } else {
+        if (native == QLatin1String("23505"))
+            kind = StoreError::Kind::KeyViolation;
+        else if (native == QLatin1String("40001") || native == QLatin1String("40P01")
+                 || native == QLatin1String("55P03"))
+            kind = StoreError::Kind::Busy;
+        else if (native.startsWith(QLatin1String("08")))
+            kind = StoreError::Kind::Connection;
+    }
+    return StoreError(what + QStringLiteral(": ") + text, kind);
+}
+
+QSqlQuery Store::exec(const QString &sql, const QVariantList &binds)
+{
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    if (binds.isEmpty()) {
+        if (!q.exec(sql))
+            throw errorFrom(q.lastError(), QStringLiteral("Store error"));
+        return q;
+    }
+    if (!q.prepare(sql))
+        throw errorFrom(q.lastError(), QStringLiteral("Store error"));
+    for (int i = 0; i < binds.size(); ++i)
+        q.bindValue(i, binds.at(i));
+    if (!q.exec())
+        throw errorFrom(q.lastError(), QStringLiteral("Store error"));
+    return q;
+}
+
+std::vector<Row> Store::rows(const QString &sql, const QVariantList &binds, const QString &tableName)
+{
+    const TableDef *def = tableName.isEmpty() ? nullptr : &table(tableName);
+    QSqlQuery q = exec(sql, binds);
+    std::vector<Row> out;
+    const QSqlRecord rec = q.record();
+    std::vector<const FieldDef *> fields;
+    for (int i = 0; i < rec.count(); ++i)
+        fields.push_back(def ? def->field(rec.fieldName(i)) : nullptr);
+    while (q.next()) {
+        Row r;
+        for (int i = 0; i < rec.count(); ++i) {
+            const QVariant v = q.value(i);
+            r.set(fields[i] ? fields[i]->name : rec.fieldName(i),
+                  fields[i] ? fromStored(*fields[i], v) : (v.isNull() ? QVariant() : v));
+        }
+        out.push_back(std::move(r));
+    }
+    return out;
+}
+
+QString Store::whereSql(const TableDef &def, const Where &where, QVariantList &binds) const
+{
+    if (where.empty())
+        return {};
+    QStringList parts;
+    for (const Cond &c : where) {
+        const FieldDef *fd = def.field(c.field);
+        if (!fd)
+            throw StoreError(QStringLiteral("Unknown field \"%1\" of table %2").arg(c.field, def.name),
+                             StoreError::Kind::BadName);
+        const QString op = c.op.trimmed().toUpper();
+        if (!kOperators.contains(op))
+            throw StoreError(QStringLiteral("Unknown operator %1").arg(c.op), StoreError::Kind::BadName);
+        if (op == QLatin1String("IS NULL") || op == QLatin1String("IS NOT NULL")) {
+            parts << quote(fd->name) + QLatin1Char(' ') + op;
+        } else {
+            parts << quote(fd->name) + QLatin1Char(' ') + op + QStringLiteral(" ?");
+            binds << (op == QLatin1String("LIKE") ? c.value.toString() : toStored(*fd, c.value));
+        }
+    }
+    return QStringLiteral(" WHERE ") + parts.join(QLatin1String(" AND "));
+}
+
+std::vector<Row> Store::select(const QString &tableName, const Where &where,
+                               const std::vector<OrderBy> &order, int limit)
+{
+    const TableDef &def = table(tableName);
+    QVariantList binds;
+    QStringList cols;
+    for (const FieldDef &fd : def.fields)
+        cols << quote(fd.name);
+    QString sql = QStringLiteral("SELECT ") + cols.join(QLatin1String(", ")) + QStringLiteral(" FROM ")
+        + quote(def.name) + whereSql(def, where, binds);
+    QStringList orderParts;
+    for (const OrderBy &o : order)
+        orderParts << quote(field(def.name, o.field).name) + (o.descending ? QStringLiteral(" DESC") : QString());
+    orderParts << quote(rowIdField(def));
+    sql += QStringLiteral(" ORDER BY ") + orderParts.join(QLatin1String(", "));
+    if (limit >= 0)
+        sql += QStringLiteral(" LIMIT ") + QString::number(limit);
+    return rows(sql, binds, def.name);
+}
+
+std::optional<Row> Store::first(const QString &tableName, const Where &where, const std::vector<OrderBy> &order)
+{
+    auto r = select(tableName, where, order, 1);
+    if (r.empty())
+        return std::nullopt;
+    return std::move(r.front());
+}
+
+std::optional<Row> Store::findKey(const QString &tableName, const QVariantList &keyValues)
+{
+    const TableDef &def = table(tableName);
+    const QStringList key = def.primaryKey.isEmpty() ? QStringList{rowIdField(def)} : def.primaryKey;
+    if (key.size() != keyValues.size())
+        throw StoreError(QStringLiteral("Table %1 has a key of %2 fields").arg(def.name).arg(key.size()),
+                         StoreError::Kind::BadName);
+    Where w;
+    for (int i = 0; i < key.size(); ++i)
+        w.push_back({key.at(i), QStringLiteral("="), keyValues.at(i)});
+    return first(def.name, w);
+}
+
+std::optional<Row> Store::findNearest(const QString &tableName, const QString &fieldName, const QVariant &value,
+                                      const Where &filter)
+{
+    Where w = filter;
+    w.push_back({fieldName, QStringLiteral(">="), value});
+    return first(tableName, w, {{fieldName, false}});
+}
+
+qint64 Store::count(const QString &tableName, const Where &where)
+{
+    const TableDef &def = table(tableName);
+    QVariantList binds;
+    QSqlQuery q = exec(QStringLiteral("SELECT COUNT(*) FROM ") + quote(def.name) + whereSql(def, where, binds), binds);
+    return q.next() ? q.value(0).toLongLong() : 0;
+}
+
+qint64 Store::insert(const QString &tableName, const Row &values)
+{
+    const TableDef &def = table(tableName);
+    QStringList cols, marks;
+    QVariantList binds;
+    for (int i = 0; i < values.size(); ++i) {
+        const FieldDef *fd = def.field(values.nameAt(i));
+        if (!fd)
+            throw StoreError(QStringLiteral("Unknown field \"%1\" of table %2").arg(values.nameAt(i), def.name),
+                             StoreError::Kind::BadName);
+        const QString problem = checkValue(*fd, values.valueAt(i));
+        if (!problem.isEmpty())
+            throw StoreError(def.name + QStringLiteral(": ") + problem, StoreError::Kind::BadValue);
+        cols << quote(fd->name);
+        marks << QStringLiteral("?");
+        binds << toStored(*fd, values.valueAt(i));
+    }
+    const QString rowId = quote(rowIdField(def));
+    QString sql = cols.isEmpty()
+        ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quote(def.name))
+        : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+              .arg(quote(def.name), cols.join(QLatin1String(", ")), marks.join(QLatin1String(", ")));
+    sql += QStringLiteral(" RETURNING ") + rowId;
+    QSqlQuery q = exec(sql, binds);
+    return q.next() ? q.value(0).toLongLong() : -1;
+}
+
+int Store::update(const QString &tableName, const Row &values, const Where &where)
+{
+    const TableDef &def = table(tableName);
+    if (values.isEmpty())
+        return 0;
+    QStringList sets;
+    QVariantList binds;
+    for (int i = 0; i < values.size(); ++i) {
+        const FieldDef *fd = def.field(values.nameAt(i));
+        if (!fd)
+            throw StoreError(QStringLiteral("Unknown field \"%1\" of table %2").arg(values.nameAt(i), def.name),
+                             StoreError::Kind::BadName);
+        const QString problem = checkValue(*fd, values.valueAt(i));
+        if (!problem.isEmpty())
+            throw StoreError(def.name + QStringLiteral(": ") + problem, StoreError::Kind::BadValue);
+        sets << quote(fd->name) + QStringLiteral(" = ?");
+        binds << toStored(*fd, values.valueAt(i));
+    }
+    const QString sql = QStringLiteral("UPDATE ") + quote(def.name) + QStringLiteral(" SET ")
+        + sets.join(QLatin1String(", ")) + whereSql(def, where, binds);
+    return exec(sql, binds).numRowsAffected();
+}
+
+int Store::remove(const QString &tableName, const Where &where)
+{
+    const TableDef &def = table(tableName);
+    QVariantList binds;
+    return exec(QStringLiteral("DELETE FROM ") + quote(def.name) + whereSql(def, where, binds), binds)
+        .numRowsAffected();
+}
+
+void Store::empty(const QString &tableName)
+{
+    exec(QStringLiteral("DELETE FROM ") + t(tableName));
+}
+
+void Store::resyncIdentity(const QString &tableName)
+{
+    if (!isPostgreSQL())
+        return;
+    const TableDef &def = table(tableName);
+    const QString id = rowIdField(def);
+    exec(QStringLiteral("SELECT setval(pg_get_serial_sequence(?, ?), COALESCE((SELECT MAX(%1) FROM %2), 0) + 1, false)")
+             .arg(quote(id), quote(def.name)),
+         {quote(def.name), id});
+}
+
+// ---- transactions -----------------------------------------------------------------------
+
+void Store::begin()
+{
+    if (m_depth++ > 0)
+        return;
+    m_rollbackOnly = false;
+    try {
+        // IMMEDIATE takes SQLite's write lock at once, so two writers queue instead of deadlocking.
+        exec(isSQLite() ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
+    } catch (...) {
+        m_depth = 0;
+        throw;
+    }
+}
+
+void Store::commit()
+{
+    Q_ASSERT(m_depth > 0);
+    if (--m_depth > 0)
+        return;
+    if (m_rollbackOnly) {
+        exec(QStringLiteral("ROLLBACK"));
+        throw StoreError(QStringLiteral("The change was abandoned because part of it failed"));
+    }
+    try {
+        exec(QStringLiteral("COMMIT"));
+    } catch (...) {
+        try {
+            exec(QStringLiteral("ROLLBACK"));
+        } catch (const StoreError &) {
+            // nothing left to undo
+        }
+        throw;
+    }
+}
+
+void Store::rollback()
+{
+    Q_ASSERT(m_depth > 0);
+    if (--m_depth > 0) {
+        m_rollbackOnly = true;
+        return;
+    }
+    exec(QStringLiteral("ROLLBACK"));
+}
+
+} // namespace lumora::store

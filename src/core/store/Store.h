@@ -1,0 +1,166 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "store/Row.h"
+#include "store/Schema.h"
+#include "store/StoreError.h"
+#include "store/StoreLocation.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QVariantList>
+
+#include <memory>
+#include <vector>
+
+namespace lumora::store {
+
+/// A condition on one field: field op value. Conditions in a list are joined by AND.
+struct Cond {
+    QString field;
+    QString op = QStringLiteral("="); ///< one of = <> < <= > >= LIKE "IS NULL" "IS NOT NULL"
+    QVariant value;
+};
+using Where = std::vector<Cond>;
+
+/// Sort order for a field.
+struct OrderBy {
+    QString field;
+    bool descending = false;
+};
+
+/// One connection to the data store. Every table and field name passes through the catalogue,
+/// so names are matched without case and quoted exactly as the system spells them; values are
+/// always bound, never pasted into SQL text.
+class Store {
+public:
+    /// Opens the store at the location (the SQLite file is created when missing).
+    /// Throws StoreError when the store cannot be reached.
+    static std::unique_ptr<Store> open(const StoreLocation &location,
+                                       const Catalogue &catalogue = Catalogue::system());
+    ~Store();
+    Store(const Store &) = delete;
+    Store &operator=(const Store &) = delete;
+
+    const StoreLocation &location() const { return m_location; }
+    bool isSQLite() const { return m_location.backend == StoreLocation::Backend::SQLite; }
+    bool isPostgreSQL() const { return !isSQLite(); }
+    const Catalogue &catalogue() const { return m_catalogue; }
+    QSqlDatabase &database() { return m_db; }
+    QString connectionName() const { return m_connectionName; }
+
+    // ---- names -------------------------------------------------------------------------
+    /// The table's declaration; throws StoreError(BadName) for a name not in the catalogue.
+    const TableDef &table(const QString &name) const;
+    /// The field's declaration; throws StoreError(BadName) for an unknown field.
+    const FieldDef &field(const QString &table, const QString &field) const;
+    /// Quoted identifier (no check; pass only catalogue names).
+    static QString quote(const QString &identifier);
+    /// Quoted canonical table name, checked against the catalogue.
+    QString t(const QString &table) const;
+    /// Quoted canonical field name of a table, checked against the catalogue.
+    QString f(const QString &table, const QString &field) const;
+
+    // ---- schema ------------------------------------------------------------------------
+    /// Whether the store already holds the system's tables.
+    bool hasSchema();
+    /// Creates every permanent table and index that is missing and records the schema version.
+    /// Returns the number of tables created.
+    int createSchema();
+    /// Schema version recorded in the store (0 when none).
+    int schemaVersion();
+    /// (Re)creates a scratch table private to this connection.
+    void createTemporaryTable(const TableDef &def);
+    /// The DDL statements of one table for this store's dialect.
+    QStringList ddl(const TableDef &def) const;
+    /// Tables present in the store, as the catalogue spells them.
+    QStringList existingTables();
+
+    // ---- values ------------------------------------------------------------------------
+    /// A value as it is stored (Money as ten-thousandths, dates as ISO text on SQLite…).
+    QVariant toStored(const FieldDef &field, const QVariant &value) const;
+    /// A stored value as the field's type (Money, QDate, bool…); empty stays invalid.
+    QVariant fromStored(const FieldDef &field, const QVariant &value) const;
+    /// Checks a value against its field (type and width); an empty string when it fits.
+    static QString checkValue(const FieldDef &field, const QVariant &value);
+
+    // ---- SQL ---------------------------------------------------------------------------
+    /// Runs SQL with bound values; throws StoreError on failure.
+    QSqlQuery exec(const QString &sql, const QVariantList &binds = {});
+    /// Runs a query and converts each row by the fields of the given table.
+    std::vector<Row> rows(const QString &sql, const QVariantList &binds, const QString &table);
+
+    // ---- table operations --------------------------------------------------------------
+    std::vector<Row> select(const QString &table, const Where &where = {},
+                            const std::vector<OrderBy> &order = {}, int limit = -1);
+    std::optional<Row> first(const QString &table, const Where &where = {},
+                             const std::vector<OrderBy> &order = {});
+    /// FindKey: the row whose primary key equals the values.
+    std::optional<Row> findKey(const QString &table, const QVariantList &keyValues);
+    /// FindNearest: the first row whose field is at or after the value, in that field's order.
+    std::optional<Row> findNearest(const QString &table, const QString &field, const QVariant &value,
+                                   const Where &filter = {});
+    qint64 count(const QString &table, const Where &where = {});
+    /// Inserts a row; fields not named stay empty. Returns the new row's row id.
+    qint64 insert(const QString &table, const Row &values);
+    /// Updates the rows matching where; returns the number changed.
+    int update(const QString &table, const Row &values, const Where &where);
+    /// Deletes the rows matching where; returns the number deleted.
+    int remove(const QString &table, const Where &where);
+    /// Empties a table.
+    void empty(const QString &table);
+
+    /// After rows were loaded with explicit auto-increment values, moves PostgreSQL's counter past them.
+    void resyncIdentity(const QString &table);
+
+    /// Name of the hidden row-identity column of a table (its auto-increment field, if any).
+    static QString rowIdField(const TableDef &def);
+
+    // ---- transactions ------------------------------------------------------------------
+    void begin();
+    void commit();
+    void rollback();
+    bool inTransaction() const { return m_depth > 0; }
+
+private:
+    Store(const StoreLocation &location, const Catalogue &catalogue);
+    void connect();
+    QString whereSql(const TableDef &def, const Where &where, QVariantList &binds) const;
+    StoreError errorFrom(const QSqlError &e, const QString &what) const;
+
+    StoreLocation m_location;
+    const Catalogue &m_catalogue;
+    QString m_connectionName;
+    QSqlDatabase m_db;
+    int m_depth = 0;
+    bool m_rollbackOnly = false;
+};
+
+/// RAII transaction: rolls back unless commit() was called. Nested transactions join the outer one.
+class Transaction {
+public:
+    explicit Transaction(Store &store) : m_store(store) { m_store.begin(); }
+    ~Transaction()
+    {
+        if (!m_done) {
+            try {
+                m_store.rollback();
+            } catch (const StoreError &) {
+                // The connection is already unusable; the failure that brought us here is reported.
+            }
+        }
+    }
+    void commit()
+    {
+        m_done = true;
+        m_store.commit();
+    }
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+
+private:
+    Store &m_store;
+    bool m_done = false;
+};
+
+} // namespace lumora::store

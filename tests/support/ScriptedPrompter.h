@@ -1,0 +1,63 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "platform/Prompter.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace lumora::test {
+
+/// A Prompter that is told the expected dialogue in order: each prompt must match the next
+/// expectation's kind and text exactly, and gets its answer. An unexpected prompt fails the
+/// test; expectations left over are reported by verifyDone() (and by the destructor).
+class ScriptedPrompter final : public platform::Prompter {
+public:
+    enum class Kind { Inform, Warn, Error, Confirm, Ask, Value, Password, File, Folder };
+
+    ~ScriptedPrompter() override;
+
+    ScriptedPrompter &expectInform(const QString &text);
+    ScriptedPrompter &expectWarn(const QString &text);
+    ScriptedPrompter &expectError(const QString &text);
+    ScriptedPrompter &expectConfirm(const QString &text, bool yes);
+    ScriptedPrompter &expectAsk(const QString &text, platform::Answer answer);
+    /// A value, password, file or folder request; nullopt answers Cancel.
+    ScriptedPrompter &expectValue(const QString &text, std::optional<QString> answer);
+    ScriptedPrompter &expectPassword(const QString &text, std::optional<QString> answer);
+    ScriptedPrompter &expectFile(const QString &caption, std::optional<QString> answer);
+    ScriptedPrompter &expectFolder(const QString &caption, std::optional<QString> answer);
+
+    /// True when every expectation was used and nothing unexpected came; otherwise fails the test.
+    bool verifyDone();
+    /// Every prompt text seen, in order.
+    const QStringList &seen() const { return m_seen; }
+
+    void inform(const QString &text) override;
+    void warn(const QString &text) override;
+    void error(const QString &text) override;
+    bool confirm(const QString &text) override;
+    platform::Answer ask(const QString &text) override;
+    std::optional<QString> askValue(const QString &text, const QString &initial) override;
+    std::optional<QString> askPassword(const QString &text) override;
+    std::optional<QString> chooseFile(const QString &caption, const QString &directory,
+                                      const QString &filter) override;
+    std::optional<QString> chooseFolder(const QString &caption, const QString &directory) override;
+
+private:
+    struct Step {
+        Kind kind;
+        QString text;
+        bool yes = false;
+        platform::Answer answer = platform::Answer::Cancel;
+        std::optional<QString> value;
+    };
+    Step take(Kind kind, const QString &text);
+    QList<Step> m_steps;
+    QStringList m_seen;
+    QStringList m_failures;
+    bool m_verified = false;
+};
+
+} // namespace lumora::test
