@@ -37,7 +37,8 @@ const char *kUsage =
     "Commands:\n"
     "  init                               create a store with every table and its reference rows\n"
     "  info                               backend, schema version, rows per table, live sessions\n"
-    "  sequence next FIELD [--step N]     draw the next number of a counter\n"
+    "  sequence next FIELD [--step N] [--count N]\n"
+    "                                     draw the next number(s) of a counter\n"
     "  table export TABLE [--where-field F --equals V] [--output FILE]\n"
     "                                     a table as CSV\n"
     "  table import TABLE FILE.csv        load CSV rows into a table (all or nothing)\n"
@@ -139,12 +140,25 @@ int cmdSequence(Context &ctx, Output &out, const QStringList &args, const QComma
     const int step = p.isSet(QStringLiteral("step")) ? p.value(QStringLiteral("step")).toInt(&ok) : 1;
     if (!ok || step < 1)
         return out.finish(Usage, QStringLiteral("--step must be a whole number of 1 or more"));
-    const int n = store::NextSequenceNumber(*ctx.store, *ctx.prompter, ctx.waiter, args.at(2), step);
-    if (n < 0)
-        return out.finish(Refused, store::SequenceBusyMessage().replace(QLatin1String("\r\n"), QLatin1String(" ")));
+    const int count = p.isSet(QStringLiteral("count")) ? p.value(QStringLiteral("count")).toInt(&ok) : 1;
+    if (!ok || count < 1)
+        return out.finish(Usage, QStringLiteral("--count must be a whole number of 1 or more"));
     out.object.insert(QStringLiteral("field"), ctx.store->field(QStringLiteral("Sequence"), args.at(2)).name);
-    out.object.insert(QStringLiteral("number"), n);
-    out.line(QString::number(n));
+    QJsonArray numbers;
+    for (int i = 0; i < count; ++i) {
+        // Each number is drawn on its own, as a workstation would draw it.
+        const int n = store::NextSequenceNumber(*ctx.store, *ctx.prompter, ctx.waiter, args.at(2), step);
+        if (n < 0) {
+            out.object.insert(QStringLiteral("numbers"), numbers);
+            return out.finish(Refused, store::SequenceBusyMessage().replace(QLatin1String("\r\n"), QLatin1String(" ")));
+        }
+        numbers.append(n);
+        out.line(QString::number(n));
+    }
+    if (count == 1)
+        out.object.insert(QStringLiteral("number"), numbers.first());
+    else
+        out.object.insert(QStringLiteral("numbers"), numbers);
     return out.finish(Ok);
 }
 
@@ -250,6 +264,7 @@ int run(const QStringList &arguments)
         {QStringLiteral("no"), QStringLiteral("Answer No to every question.")},
         {QStringLiteral("json"), QStringLiteral("Print the result as JSON.")},
         {QStringLiteral("step"), QStringLiteral("Step of a counter."), QStringLiteral("N")},
+        {QStringLiteral("count"), QStringLiteral("How many numbers to draw."), QStringLiteral("N")},
         {QStringLiteral("where-field"), QStringLiteral("Export only rows whose field…"), QStringLiteral("F")},
         {QStringLiteral("equals"), QStringLiteral("…equals this value."), QStringLiteral("V")},
         {QStringLiteral("output"), QStringLiteral("Write to this file."), QStringLiteral("FILE")},

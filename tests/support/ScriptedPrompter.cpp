@@ -23,6 +23,14 @@ const char *kindName(ScriptedPrompter::Kind k)
 }
 } // namespace
 
+ScriptedPrompter::Step ScriptedPrompter::make(Kind kind, const QString &text)
+{
+    Step s;
+    s.kind = kind;
+    s.text = text;
+    return s;
+}
+
 ScriptedPrompter::~ScriptedPrompter()
 {
     if (!m_verified && (!m_steps.isEmpty() || !m_failures.isEmpty()))
@@ -30,13 +38,13 @@ ScriptedPrompter::~ScriptedPrompter()
                  qPrintable(m_failures.join(QLatin1String("; "))));
 }
 
-ScriptedPrompter &ScriptedPrompter::expectInform(const QString &text) { m_steps.append({Kind::Inform, text}); return *this; }
-ScriptedPrompter &ScriptedPrompter::expectWarn(const QString &text) { m_steps.append({Kind::Warn, text}); return *this; }
-ScriptedPrompter &ScriptedPrompter::expectError(const QString &text) { m_steps.append({Kind::Error, text}); return *this; }
+ScriptedPrompter &ScriptedPrompter::expectInform(const QString &text) { m_steps.append(make(Kind::Inform, text)); return *this; }
+ScriptedPrompter &ScriptedPrompter::expectWarn(const QString &text) { m_steps.append(make(Kind::Warn, text)); return *this; }
+ScriptedPrompter &ScriptedPrompter::expectError(const QString &text) { m_steps.append(make(Kind::Error, text)); return *this; }
 
 ScriptedPrompter &ScriptedPrompter::expectConfirm(const QString &text, bool yes)
 {
-    Step s{Kind::Confirm, text};
+    Step s = make(Kind::Confirm, text);
     s.yes = yes;
     m_steps.append(s);
     return *this;
@@ -44,7 +52,7 @@ ScriptedPrompter &ScriptedPrompter::expectConfirm(const QString &text, bool yes)
 
 ScriptedPrompter &ScriptedPrompter::expectAsk(const QString &text, platform::Answer answer)
 {
-    Step s{Kind::Ask, text};
+    Step s = make(Kind::Ask, text);
     s.answer = answer;
     m_steps.append(s);
     return *this;
@@ -52,7 +60,7 @@ ScriptedPrompter &ScriptedPrompter::expectAsk(const QString &text, platform::Ans
 
 ScriptedPrompter &ScriptedPrompter::expectValue(const QString &text, std::optional<QString> answer)
 {
-    Step s{Kind::Value, text};
+    Step s = make(Kind::Value, text);
     s.value = std::move(answer);
     m_steps.append(s);
     return *this;
@@ -60,7 +68,7 @@ ScriptedPrompter &ScriptedPrompter::expectValue(const QString &text, std::option
 
 ScriptedPrompter &ScriptedPrompter::expectPassword(const QString &text, std::optional<QString> answer)
 {
-    Step s{Kind::Password, text};
+    Step s = make(Kind::Password, text);
     s.value = std::move(answer);
     m_steps.append(s);
     return *this;
@@ -68,7 +76,7 @@ ScriptedPrompter &ScriptedPrompter::expectPassword(const QString &text, std::opt
 
 ScriptedPrompter &ScriptedPrompter::expectFile(const QString &caption, std::optional<QString> answer)
 {
-    Step s{Kind::File, caption};
+    Step s = make(Kind::File, caption);
     s.value = std::move(answer);
     m_steps.append(s);
     return *this;
@@ -76,7 +84,7 @@ ScriptedPrompter &ScriptedPrompter::expectFile(const QString &caption, std::opti
 
 ScriptedPrompter &ScriptedPrompter::expectFolder(const QString &caption, std::optional<QString> answer)
 {
-    Step s{Kind::Folder, caption};
+    Step s = make(Kind::Folder, caption);
     s.value = std::move(answer);
     m_steps.append(s);
     return *this;
@@ -89,7 +97,7 @@ ScriptedPrompter::Step ScriptedPrompter::take(Kind kind, const QString &text)
         const QString msg = QStringLiteral("unexpected %1 prompt: \"%2\"").arg(QLatin1String(kindName(kind)), text);
         m_failures << msg;
         QTest::qFail(qPrintable(msg), __FILE__, __LINE__);
-        return Step{kind, text};
+        return make(kind, text);
     }
     Step s = m_steps.takeFirst();
     if (s.kind != kind || s.text != text) {

@@ -47,12 +47,13 @@ public:
 
 private:
     struct Step {
-        Kind kind;
+        Kind kind = Kind::Inform;
         QString text;
         bool yes = false;
         platform::Answer answer = platform::Answer::Cancel;
         std::optional<QString> value;
     };
+    static Step make(Kind kind, const QString &text);
     Step take(Kind kind, const QString &text);
     QList<Step> m_steps;
     QStringList m_seen;

@@ -109,7 +109,8 @@ QString FourDigitYearDateFormat(const QString &localeShortFormat)
 QString TrimToLastDigit(const QString &text)
 {
     qsizetype end = text.size();
-    while (end > 0 && !(text.at(end - 1) >= QLatin1Char('0') && text.at(end - 1) <= QLatin1Char('9')))
+    const auto isDigit = [](QChar ch) { return ch >= QLatin1Char('0') && ch <= QLatin1Char('9'); };
+    while (end > 0 && !isDigit(text.at(end - 1)))
         --end;
     return end == 0 ? text : text.left(end);
 }

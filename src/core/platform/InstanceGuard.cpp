@@ -68,7 +68,7 @@ bool InstanceGuard::tryAcquire()
     }
 
     const QByteArray path = QFile::encodeName(lockFilePath());
-    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW, 0600);
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
         m_error = systemError(QStringLiteral("Cannot open ") + lockFilePath(), errno);
         return false;

@@ -33,7 +33,8 @@ public:
     virtual bool setValue(const QString &key, const QString &name, const QVariant &value,
                           Hive hive = Hive::User) = 0;
     /// Whether the hive itself holds the value (the machine fallback does not count).
-    virtual bool contains(const QString &key, const QString &name, Hive hive = Hive::User) const = 0;
+    virtual bool contains(const QString &key, const QString &name,
+                          Hive hive = Hive::User) const = 0;
     /// Removes the value in every spelling; false when the hive cannot be written.
     virtual bool remove(const QString &key, const QString &name, Hive hive = Hive::User) = 0;
 

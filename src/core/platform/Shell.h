@@ -53,7 +53,10 @@ public:
     const QList<Call> &calls() const { return m_calls; }
     void clear() { m_calls.clear(); }
     /// Exit code runAndWait gives for a program (by default `defaultExitCode`).
-    void setExitCode(const QString &program, int exitCode) { m_exitCodes.insert(program, exitCode); }
+    void setExitCode(const QString &program, int exitCode)
+    {
+        m_exitCodes.insert(program, exitCode);
+    }
     int defaultExitCode = 0;
     /// What startProgram and openWithShell answer.
     bool startSucceeds = true;

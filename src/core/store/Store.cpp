@@ -99,7 +99,7 @@ void Store::connect()
                              StoreError::Kind::Connection);
         m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
         m_db.setDatabaseName(m_location.sqliteFile());
-        m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+        m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(m_location.busyTimeoutMs));
     } else {
         m_db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_connectionName);
         m_db.setHostName(m_location.host);
@@ -692,6 +692,8 @@ void Store::begin()
     try {
         // IMMEDIATE takes SQLite's write lock at once, so two writers queue instead of deadlocking.
         exec(isSQLite() ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
+        if (isPostgreSQL()) // a row held by another workstation is waited for, but not for ever
+            exec(QStringLiteral("SET LOCAL lock_timeout = %1").arg(m_location.busyTimeoutMs));
     } catch (...) {
         m_depth = 0;
         throw;

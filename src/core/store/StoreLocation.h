@@ -19,6 +19,7 @@ struct StoreLocation {
     QString database;
     QString user;
     QString password;        ///< from a setting; empty lets libpq use its password file
+    int busyTimeoutMs = 10000; ///< how long one statement waits for another workstation's write
 
     /// Parses an alias value: a "postgresql://" or "postgres://" URL, otherwise a directory.
     /// Returns nullopt (and an error text) for a malformed URL.

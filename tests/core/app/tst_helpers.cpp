@@ -4,6 +4,7 @@
 #include <QTest>
 
 using namespace lumora;
+using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(lumora::KeyFilter)
 
@@ -55,7 +56,7 @@ void TestHelpers::shouldTellDateTimeTextLaterThanTheThreshold_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("expected");
 
-    const QString uk = QStringLiteral("dd/MM/yyyy");
+    const QString uk = u"dd/MM/yyyy"_s;
     QTest::newRow("17 Feb 1982") << uk << "17/02/1982" << false;
     QTest::newRow("18 Feb 1982 at midnight is the threshold itself") << uk << "18/02/1982" << false;
     QTest::newRow("18 Feb 1982 a minute later") << uk << "18/02/1982 00:01" << true;
@@ -65,8 +66,8 @@ void TestHelpers::shouldTellDateTimeTextLaterThanTheThreshold_data()
     QTest::newRow("a recent date") << uk << "01/06/2024" << true;
     QTest::newRow("ISO date") << uk << "1982-02-19" << true;
     QTest::newRow("ISO date-time before") << uk << "1982-02-17T23:59:59" << false;
-    QTest::newRow("US order") << QStringLiteral("MM/dd/yyyy") << "02/19/1982" << true;
-    QTest::newRow("US order before") << QStringLiteral("MM/dd/yyyy") << "02/17/1982" << false;
+    QTest::newRow("US order") << u"MM/dd/yyyy"_s << "02/19/1982" << true;
+    QTest::newRow("US order before") << u"MM/dd/yyyy"_s << "02/17/1982" << false;
     QTest::newRow("garbage") << uk << "garbage" << false;
     QTest::newRow("empty") << uk << "" << false;
     QTest::newRow("no such day") << uk << "31/02/1990" << false;
@@ -121,15 +122,15 @@ void TestHelpers::shouldTrimToTheLastDigit()
 
 void TestHelpers::shouldEditTextAndCharacters()
 {
-    QCOMPARE(RemoveSpaces(QStringLiteral(" AB 12 C ")), QStringLiteral("AB12C"));
-    QCOMPARE(RemoveText(QStringLiteral("-"), QStringLiteral("A-B--C")), QStringLiteral("ABC"));
-    QCOMPARE(RemoveText(QStringLiteral("ab"), QStringLiteral("xabyABz")), QStringLiteral("xyABz"));
-    QCOMPARE(RemoveText(QString(), QStringLiteral("abc")), QStringLiteral("abc"));
+    QCOMPARE(RemoveSpaces(u" AB 12 C "_s), u"AB12C"_s);
+    QCOMPARE(RemoveText(u"-"_s, u"A-B--C"_s), u"ABC"_s);
+    QCOMPARE(RemoveText(u"ab"_s, u"xabyABz"_s), u"xyABz"_s);
+    QCOMPARE(RemoveText(QString(), u"abc"_s), u"abc"_s);
 
-    QCOMPARE(CharAt(QStringLiteral("ABC"), 1), QLatin1Char('A'));
-    QCOMPARE(CharAt(QStringLiteral("ABC"), 3), QLatin1Char('C'));
-    QVERIFY(CharAt(QStringLiteral("ABC"), 0).isNull());
-    QVERIFY(CharAt(QStringLiteral("ABC"), 4).isNull());
+    QCOMPARE(CharAt(u"ABC"_s, 1), QLatin1Char('A'));
+    QCOMPARE(CharAt(u"ABC"_s, 3), QLatin1Char('C'));
+    QVERIFY(CharAt(u"ABC"_s, 0).isNull());
+    QVERIFY(CharAt(u"ABC"_s, 4).isNull());
     QVERIFY(CharAt(QString(), 1).isNull());
 
     QCOMPARE(UpperLetter(QLatin1Char('a')), QLatin1Char('A'));
@@ -144,9 +145,9 @@ void TestHelpers::shouldEditTextAndCharacters()
 
 void TestHelpers::shouldStampDatesAndTimesForFileNames()
 {
-    QCOMPARE(TodayStamp(QDate(2024, 3, 5)), QStringLiteral("20240305"));
-    QCOMPARE(TimeStamp(QTime(9, 5, 59)), QStringLiteral("0905"));
-    QCOMPARE(TimeStamp(QTime(21, 45)), QStringLiteral("2145"));
+    QCOMPARE(TodayStamp(QDate(2024, 3, 5)), u"20240305"_s);
+    QCOMPARE(TimeStamp(QTime(9, 5, 59)), u"0905"_s);
+    QCOMPARE(TimeStamp(QTime(21, 45)), u"2145"_s);
     QVERIFY(IsLeapYear(QDate(2024, 6, 1)));
     QVERIFY(IsLeapYear(QDate(2000, 1, 1)));
     QVERIFY(!IsLeapYear(QDate(1900, 1, 1)));
@@ -159,14 +160,14 @@ void TestHelpers::shouldAllowOnlyTheKeysOfEachFilter_data()
     QTest::addColumn<QString>("allowed");
     QTest::addColumn<QString>("refused");
 
-    const QString bs(Backspace);
-    QTest::newRow("digits") << KeyFilter::Digits << QString(QStringLiteral("0123456789") + bs) << ".- aZ+";
-    QTest::newRow("signed decimal") << KeyFilter::SignedDecimal << QString(QStringLiteral("09.-") + bs) << " a,+";
-    QTest::newRow("decimal") << KeyFilter::Decimal << QString(QStringLiteral("09.") + bs) << "- a,";
-    QTest::newRow("digits and space") << KeyFilter::DigitsAndSpace << QString(QStringLiteral("09 ") + bs) << ".-a+(";
-    QTest::newRow("letters and space") << KeyFilter::LettersAndSpace << QString(QStringLiteral("azAZ ") + bs)
-                                       << QStringLiteral("09.-_\u00e9");
-    QTest::newRow("letters and digits") << KeyFilter::LettersAndDigits << QString(QStringLiteral("azAZ09") + bs) << " .-_";
+    const auto with = [](const char *keys) -> QString { return QString::fromLatin1(keys) + Backspace; };
+    QTest::newRow("digits") << KeyFilter::Digits << with("0123456789") << ".- aZ+";
+    QTest::newRow("signed decimal") << KeyFilter::SignedDecimal << with("09.-") << " a,+";
+    QTest::newRow("decimal") << KeyFilter::Decimal << with("09.") << "- a,";
+    QTest::newRow("digits and space") << KeyFilter::DigitsAndSpace << with("09 ") << ".-a+(";
+    QTest::newRow("letters and space") << KeyFilter::LettersAndSpace << with("azAZ ")
+                                       << u"09.-_\u00e9"_s;
+    QTest::newRow("letters and digits") << KeyFilter::LettersAndDigits << with("azAZ09") << " .-_";
 }
 
 void TestHelpers::shouldAllowOnlyTheKeysOfEachFilter()
@@ -175,9 +176,9 @@ void TestHelpers::shouldAllowOnlyTheKeysOfEachFilter()
     QFETCH(QString, allowed);
     QFETCH(QString, refused);
     for (QChar ch : allowed)
-        QVERIFY2(KeyAllowed(filter, ch), qPrintable(QStringLiteral("refused %1").arg(ch.unicode())));
+        QVERIFY2(KeyAllowed(filter, ch), qPrintable(u"refused %1"_s.arg(ch.unicode())));
     for (QChar ch : refused)
-        QVERIFY2(!KeyAllowed(filter, ch), qPrintable(QStringLiteral("allowed %1").arg(ch.unicode())));
+        QVERIFY2(!KeyAllowed(filter, ch), qPrintable(u"allowed %1"_s.arg(ch.unicode())));
     QVERIFY(!KeyAllowed(filter, QChar(13)));
 }
 

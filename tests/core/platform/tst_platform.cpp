@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 using namespace lumora::platform;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -37,18 +38,18 @@ public:
     explicit RegistryFixture(const QString &kind)
         : m_kind(kind)
     {
-        QDir(m_dir.path()).mkpath(QStringLiteral("user"));
-        QDir(m_dir.path()).mkpath(QStringLiteral("machine"));
+        QDir(m_dir.path()).mkpath(u"user"_s);
+        QDir(m_dir.path()).mkpath(u"machine"_s);
         m_registry = open();
     }
     Registry &registry() { return *m_registry; }
     bool isIni() const { return m_kind == QLatin1String("ini"); }
-    QString userFile() const { return m_dir.filePath(QStringLiteral("user/Lumora4.conf")); }
+    QString userFile() const { return m_dir.filePath(u"user/Lumora4.conf"_s); }
     QString machineFile() const
     {
         // Below a plain file no folder can be made, which stops even the super-user.
-        return m_dir.filePath(m_machineBlocked ? QStringLiteral("blocker/Lumora4.conf")
-                                               : QStringLiteral("machine/Lumora4.conf"));
+        return m_dir.filePath(m_machineBlocked ? u"blocker/Lumora4.conf"_s
+                                               : u"machine/Lumora4.conf"_s);
     }
 
     /// A fresh registry over the same files, as the next start of the program sees them.
@@ -63,7 +64,7 @@ public:
     void makeMachineReadOnly()
     {
         if (isIni()) {
-            writeFile(m_dir.filePath(QStringLiteral("blocker")), "");
+            writeFile(m_dir.filePath(u"blocker"_s), "");
             m_machineBlocked = true;
             m_registry = open();
         } else {
@@ -116,6 +117,7 @@ private Q_SLOTS:
     void shouldRefuseASecondHolderUntilTheFirstLetsGo();
     void shouldFreeTheLockWhenTheHolderIsKilled();
     void shouldNotPassTheLockToAStartedProgram();
+    void shouldKeepTheLockInThePrivateRuntimeFolder();
 
     // Shell
     void shouldReturnTheExitCodeOfAProgram_data();
@@ -139,20 +141,20 @@ void TestPlatform::shouldKeepValuesFromOneStartToTheNext()
     QFETCH(QString, kind);
     RegistryFixture fx(kind);
 
-    QVERIFY(fx.registry().setValue(QStringLiteral("ThisComputer"), QStringLiteral("Filter"), QStringLiteral("W")));
-    QVERIFY(fx.registry().setValue(QStringLiteral("ThisComputer"), QStringLiteral("StickyInvoice"), true));
-    QVERIFY(fx.registry().setValue(QStringLiteral("ThisComputer"), QStringLiteral("Last Invoice"), QStringLiteral("a, b")));
-    QVERIFY(fx.registry().setValue(QStringLiteral("InvoiceCopies"), QStringLiteral("InvoiceCopies"), 3));
-    QVERIFY(fx.registry().setValue(QStringLiteral("Backup"), QStringLiteral("Directory"), QStringLiteral("/srv/backup")));
+    QVERIFY(fx.registry().setValue(u"ThisComputer"_s, u"Filter"_s, u"W"_s));
+    QVERIFY(fx.registry().setValue(u"ThisComputer"_s, u"StickyInvoice"_s, true));
+    QVERIFY(fx.registry().setValue(u"ThisComputer"_s, u"Last Invoice"_s, u"a, b"_s));
+    QVERIFY(fx.registry().setValue(u"InvoiceCopies"_s, u"InvoiceCopies"_s, 3));
+    QVERIFY(fx.registry().setValue(u"Backup"_s, u"Directory"_s, u"/srv/backup"_s));
 
     Registry &r = fx.reopen();
-    QCOMPARE(r.text(QStringLiteral("ThisComputer"), QStringLiteral("Filter")), QStringLiteral("W"));
-    QCOMPARE(r.flag(QStringLiteral("ThisComputer"), QStringLiteral("StickyInvoice"), false), true);
-    QCOMPARE(r.text(QStringLiteral("ThisComputer"), QStringLiteral("Last Invoice")), QStringLiteral("a, b"));
-    QCOMPARE(r.number(QStringLiteral("InvoiceCopies"), QStringLiteral("InvoiceCopies"), 1), 3);
-    QCOMPARE(r.text(QStringLiteral("Backup"), QStringLiteral("Directory")), QStringLiteral("/srv/backup"));
-    QVERIFY(!r.contains(QStringLiteral("ThisComputer"), QStringLiteral("Colourize")));
-    QCOMPARE(r.value(QStringLiteral("ThisComputer"), QStringLiteral("Colourize"), 42).toInt(), 42);
+    QCOMPARE(r.text(u"ThisComputer"_s, u"Filter"_s), u"W"_s);
+    QCOMPARE(r.flag(u"ThisComputer"_s, u"StickyInvoice"_s, false), true);
+    QCOMPARE(r.text(u"ThisComputer"_s, u"Last Invoice"_s), u"a, b"_s);
+    QCOMPARE(r.number(u"InvoiceCopies"_s, u"InvoiceCopies"_s, 1), 3);
+    QCOMPARE(r.text(u"Backup"_s, u"Directory"_s), u"/srv/backup"_s);
+    QVERIFY(!r.contains(u"ThisComputer"_s, u"Colourize"_s));
+    QCOMPARE(r.value(u"ThisComputer"_s, u"Colourize"_s, 42).toInt(), 42);
 }
 
 void TestPlatform::shouldMatchKeyAndValueNamesWithoutRegardToCase_data()
@@ -167,7 +169,8 @@ void TestPlatform::shouldMatchKeyAndValueNamesWithoutRegardToCase_data()
         QTest::addRow("%s: ShowLogo / Showlogo", kind)
             << kind << "ThisComputer" << "ShowLogo" << "ThisComputer" << "Showlogo";
         QTest::addRow("%s: Invoice Show Printer / printer", kind)
-            << kind << "ThisComputer" << "Invoice Show Printer" << "thiscomputer" << "Invoice Show printer";
+            << kind << "ThisComputer" << "Invoice Show Printer"
+            << "thiscomputer" << "Invoice Show printer";
         QTest::addRow("%s: sub-key separators", kind)
             << kind << "Reminder\\View" << "Mode" << "reminder/VIEW" << "mode";
     }
@@ -183,13 +186,13 @@ void TestPlatform::shouldMatchKeyAndValueNamesWithoutRegardToCase()
     RegistryFixture fx(kind);
     Registry &r = fx.registry();
 
-    QVERIFY(r.setValue(writtenKey, writtenName, QStringLiteral("first")));
+    QVERIFY(r.setValue(writtenKey, writtenName, u"first"_s));
     QVERIFY(r.contains(readKey, readName));
-    QCOMPARE(r.text(readKey, readName), QStringLiteral("first"));
+    QCOMPARE(r.text(readKey, readName), u"first"_s);
 
     // WHEN the other spelling is written THEN it replaces the value rather than adding a second.
-    QVERIFY(r.setValue(readKey, readName, QStringLiteral("second")));
-    QCOMPARE(fx.reopen().text(writtenKey, writtenName), QStringLiteral("second"));
+    QVERIFY(r.setValue(readKey, readName, u"second"_s));
+    QCOMPARE(fx.reopen().text(writtenKey, writtenName), u"second"_s);
     if (fx.isIni())
         QCOMPARE(QSettings(fx.userFile(), QSettings::IniFormat).allKeys().size(), 1);
 
@@ -199,12 +202,12 @@ void TestPlatform::shouldMatchKeyAndValueNamesWithoutRegardToCase()
 
 void TestPlatform::shouldReadAValueTheSystemSpeltDifferently()
 {
-    RegistryFixture fx(QStringLiteral("ini"));
+    RegistryFixture fx(u"ini"_s);
     writeFile(fx.userFile(), "[thiscomputer]\nShowlogo=false\nInvoice%20Show%20printer=true\n");
 
     Registry &r = fx.reopen();
-    QCOMPARE(r.flag(QStringLiteral("ThisComputer"), QStringLiteral("ShowLogo"), true), false);
-    QCOMPARE(r.flag(QStringLiteral("ThisComputer"), QStringLiteral("Invoice Show Printer"), false), true);
+    QCOMPARE(r.flag(u"ThisComputer"_s, u"ShowLogo"_s, true), false);
+    QCOMPARE(r.flag(u"ThisComputer"_s, u"Invoice Show Printer"_s, false), true);
 }
 
 void TestPlatform::shouldFallBackToTheMachineHive()
@@ -212,17 +215,17 @@ void TestPlatform::shouldFallBackToTheMachineHive()
     QFETCH(QString, kind);
     RegistryFixture fx(kind);
     Registry &r = fx.registry();
-    QVERIFY(r.setValue(QStringLiteral("Backup"), QStringLiteral("Directory"), QStringLiteral("/srv/all"), Hive::Machine));
+    QVERIFY(r.setValue(u"Backup"_s, u"Directory"_s, u"/srv/all"_s, Hive::Machine));
 
     // GIVEN only the machine hive holds the value THEN the user reads it but does not hold it.
-    QCOMPARE(r.text(QStringLiteral("Backup"), QStringLiteral("Directory")), QStringLiteral("/srv/all"));
-    QVERIFY(!r.contains(QStringLiteral("Backup"), QStringLiteral("Directory")));
-    QVERIFY(r.contains(QStringLiteral("backup"), QStringLiteral("directory"), Hive::Machine));
+    QCOMPARE(r.text(u"Backup"_s, u"Directory"_s), u"/srv/all"_s);
+    QVERIFY(!r.contains(u"Backup"_s, u"Directory"_s));
+    QVERIFY(r.contains(u"backup"_s, u"directory"_s, Hive::Machine));
 
-    QVERIFY(r.setValue(QStringLiteral("Backup"), QStringLiteral("Directory"), QStringLiteral("/home/me")));
-    QCOMPARE(fx.reopen().text(QStringLiteral("Backup"), QStringLiteral("Directory")), QStringLiteral("/home/me"));
-    QCOMPARE(fx.reopen().text(QStringLiteral("Backup"), QStringLiteral("Directory"), {}, Hive::Machine),
-             QStringLiteral("/srv/all"));
+    QVERIFY(r.setValue(u"Backup"_s, u"Directory"_s, u"/home/me"_s));
+    QCOMPARE(fx.reopen().text(u"Backup"_s, u"Directory"_s), u"/home/me"_s);
+    QCOMPARE(fx.reopen().text(u"Backup"_s, u"Directory"_s, {}, Hive::Machine),
+             u"/srv/all"_s);
 }
 
 void TestPlatform::shouldRefuseWritesToAReadOnlyMachineHive()
@@ -231,40 +234,40 @@ void TestPlatform::shouldRefuseWritesToAReadOnlyMachineHive()
     RegistryFixture fx(kind);
     fx.makeMachineReadOnly();
     Registry &r = fx.registry();
-    const QString key = QStringLiteral("Backup");
-    const QString name = QStringLiteral("Automated");
+    const QString key = u"Backup"_s;
+    const QString name = u"Automated"_s;
 
-    QVERIFY(!r.setValue(key, name, QStringLiteral("false"), Hive::Machine));
+    QVERIFY(!r.setValue(key, name, u"false"_s, Hive::Machine));
     // The refused change is not shown as if it had been stored, in either hive.
     QVERIFY(!r.contains(key, name, Hive::Machine));
-    QCOMPARE(r.text(key, name, QStringLiteral("none"), Hive::Machine), QStringLiteral("none"));
-    QCOMPARE(r.text(key, name, QStringLiteral("none")), QStringLiteral("none"));
+    QCOMPARE(r.text(key, name, u"none"_s, Hive::Machine), u"none"_s);
+    QCOMPARE(r.text(key, name, u"none"_s), u"none"_s);
     // The user's own hive is still written.
-    QVERIFY(r.setValue(key, name, QStringLiteral("true")));
-    QCOMPARE(fx.reopen().text(key, name), QStringLiteral("true"));
+    QVERIFY(r.setValue(key, name, u"true"_s));
+    QCOMPARE(fx.reopen().text(key, name), u"true"_s);
 }
 
 void TestPlatform::shouldReadFlagsAndNumbersOnlyWhenTheyConvert()
 {
     MemoryRegistry r;
-    const QString key = QStringLiteral("ThisComputer");
-    r.setValue(key, QStringLiteral("Copies"), QStringLiteral("two"));
-    r.setValue(key, QStringLiteral("Level"), QStringLiteral(" 721 "));
-    r.setValue(key, QStringLiteral("On"), QStringLiteral("TRUE"));
-    r.setValue(key, QStringLiteral("Off"), QStringLiteral("0"));
-    r.setValue(key, QStringLiteral("Odd"), QStringLiteral("yes"));
+    const QString key = u"ThisComputer"_s;
+    r.setValue(key, u"Copies"_s, u"two"_s);
+    r.setValue(key, u"Level"_s, u" 721 "_s);
+    r.setValue(key, u"On"_s, u"TRUE"_s);
+    r.setValue(key, u"Off"_s, u"0"_s);
+    r.setValue(key, u"Odd"_s, u"yes"_s);
 
     bool ok = true;
-    QCOMPARE(r.number(key, QStringLiteral("Copies"), 1, &ok), 1);
+    QCOMPARE(r.number(key, u"Copies"_s, 1, &ok), 1);
     QVERIFY(!ok);
-    QCOMPARE(r.number(key, QStringLiteral("Level"), 720, &ok), 721);
+    QCOMPARE(r.number(key, u"Level"_s, 720, &ok), 721);
     QVERIFY(ok);
-    QCOMPARE(r.number(key, QStringLiteral("Missing"), 720, &ok), 720);
+    QCOMPARE(r.number(key, u"Missing"_s, 720, &ok), 720);
     QVERIFY(!ok);
-    QCOMPARE(r.flag(key, QStringLiteral("On"), false), true);
-    QCOMPARE(r.flag(key, QStringLiteral("Off"), true), false);
-    QCOMPARE(r.flag(key, QStringLiteral("Odd"), true), true);
-    QCOMPARE(r.flag(key, QStringLiteral("Odd"), false), false);
+    QCOMPARE(r.flag(key, u"On"_s, false), true);
+    QCOMPARE(r.flag(key, u"Off"_s, true), false);
+    QCOMPARE(r.flag(key, u"Odd"_s, true), true);
+    QCOMPARE(r.flag(key, u"Odd"_s, false), false);
 }
 
 // ---- Single instance --------------------------------------------------------------------------
@@ -272,9 +275,9 @@ void TestPlatform::shouldReadFlagsAndNumbersOnlyWhenTheyConvert()
 void TestPlatform::shouldRefuseASecondHolderUntilTheFirstLetsGo()
 {
     QTemporaryDir dir;
-    InstanceGuard first(QStringLiteral("VarnwellTKV"), dir.path());
-    InstanceGuard second(QStringLiteral("VarnwellTKV"), dir.path());
-    InstanceGuard other(QStringLiteral("Other"), dir.path());
+    InstanceGuard first(u"VarnwellTKV"_s, dir.path());
+    InstanceGuard second(u"VarnwellTKV"_s, dir.path());
+    InstanceGuard other(u"Other"_s, dir.path());
 
     QVERIFY(first.tryAcquire());
     // Each guard opens the file afresh, so even within one process the second one is refused.
@@ -290,14 +293,14 @@ void TestPlatform::shouldRefuseASecondHolderUntilTheFirstLetsGo()
 void TestPlatform::shouldFreeTheLockWhenTheHolderIsKilled()
 {
     QTemporaryDir dir;
-    InstanceGuard mine(QStringLiteral("VarnwellTKV"), dir.path());
+    InstanceGuard mine(u"VarnwellTKV"_s, dir.path());
     int ready[2];
     QCOMPARE(::pipe(ready), 0);
 
     const pid_t child = ::fork();
     QVERIFY(child >= 0);
     if (child == 0) {
-        InstanceGuard theirs(QStringLiteral("VarnwellTKV"), dir.path());
+        InstanceGuard theirs(u"VarnwellTKV"_s, dir.path());
         const char answer = theirs.tryAcquire() ? 'y' : 'n';
         (void)!::write(ready[1], &answer, 1);
         ::pause();
@@ -319,19 +322,41 @@ void TestPlatform::shouldFreeTheLockWhenTheHolderIsKilled()
 void TestPlatform::shouldNotPassTheLockToAStartedProgram()
 {
     QTemporaryDir dir;
-    auto first = std::make_unique<InstanceGuard>(QStringLiteral("VarnwellTKV"), dir.path());
+    auto first = std::make_unique<InstanceGuard>(u"VarnwellTKV"_s, dir.path());
     QVERIFY(first->tryAcquire());
     QProcess started;
-    started.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+    started.start(u"sleep"_s, {u"30"_s});
     QVERIFY(started.waitForStarted());
 
     // WHEN the holder ends while the program it started runs on THEN the lock is free.
     first.reset();
-    InstanceGuard next(QStringLiteral("VarnwellTKV"), dir.path());
+    InstanceGuard next(u"VarnwellTKV"_s, dir.path());
     const bool acquired = next.tryAcquire();
     started.kill();
     started.waitForFinished();
     QVERIFY(acquired);
+}
+
+void TestPlatform::shouldKeepTheLockInThePrivateRuntimeFolder()
+{
+    QTemporaryDir runtime;
+    const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    InstanceGuard guard(u"VarnwellTKV"_s);
+    if (saved.isNull())
+        qunsetenv("XDG_RUNTIME_DIR");
+    else
+        qputenv("XDG_RUNTIME_DIR", saved);
+    QCOMPARE(guard.lockFilePath(), runtime.filePath(u"VarnwellTKV.lock"_s));
+    QVERIFY(guard.tryAcquire());
+
+    // A link put where the folder should be (the shared /tmp fallback) is not followed.
+    const QString link = runtime.filePath(u"link"_s);
+    QVERIFY(QFile::link(runtime.path(), link));
+    InstanceGuard linked(u"Other"_s, link);
+    QVERIFY(!linked.tryAcquire());
+    QVERIFY(!linked.errorString().isEmpty());
+    QVERIFY(!QFileInfo::exists(runtime.filePath(u"Other.lock"_s)));
 }
 
 // ---- Shell ------------------------------------------------------------------------------------
@@ -341,12 +366,14 @@ void TestPlatform::shouldReturnTheExitCodeOfAProgram_data()
     QTest::addColumn<QString>("program");
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("expected");
-    const QString sh = QStringLiteral("/bin/sh");
+    const QString sh = u"/bin/sh"_s;
     QTest::newRow("success") << sh << QStringList{"-c", "exit 0"} << 0;
     QTest::newRow("exit code") << sh << QStringList{"-c", "exit 3"} << 3;
     // An argument reaches the program as it is, spaces and ";" included.
-    QTest::newRow("argument verbatim") << sh << QStringList{"-c", "test \"$1\" = 'a b; exit 9'", "sh", "a b; exit 9"} << 0;
-    QTest::newRow("missing program") << QStringLiteral("/nonexistent/lumora-no-such-program") << QStringList{} << -1;
+    QTest::newRow("argument verbatim")
+        << sh << QStringList{"-c", "test \"$1\" = 'a b; exit 9'", "sh", "a b; exit 9"} << 0;
+    QTest::newRow("missing program")
+        << u"/nonexistent/lumora-no-such-program"_s << QStringList{} << -1;
     QTest::newRow("killed") << sh << QStringList{"-c", "kill -9 $$"} << -1;
 }
 
@@ -365,9 +392,10 @@ void TestPlatform::shouldHandXdgOpenAnAbsolutePathOrAUrl_data()
     QTest::addColumn<QString>("expected");
     const QString cwd = QDir::currentPath();
     QTest::newRow("absolute file") << "/srv/reports/log.txt" << "/srv/reports/log.txt";
-    QTest::newRow("relative file") << "log.txt" << QString(cwd + QStringLiteral("/log.txt"));
-    QTest::newRow("file named like an option") << "--help" << QString(cwd + QStringLiteral("/--help"));
-    QTest::newRow("mail") << "mailto:parts@example.com?subject=Order 12" << "mailto:parts@example.com?subject=Order 12";
+    QTest::newRow("relative file") << "log.txt" << QString(cwd + u"/log.txt"_s);
+    QTest::newRow("file named like an option") << "--help" << QString(cwd + u"/--help"_s);
+    const QString mail = u"mailto:parts@example.com?subject=Order 12"_s;
+    QTest::newRow("mail") << mail << mail;
     QTest::newRow("web") << "https://example.com/a" << "https://example.com/a";
 }
 
@@ -388,8 +416,10 @@ void TestPlatform::shouldListFilesOfAnExtension_data()
     QTest::addColumn<QStringList>("expected");
 
     QTest::newRow("names") << "bmp" << false << false << QStringList{"b.bmp", "logo.bmp"};
-    QTest::newRow("leading dot, trailing slash") << ".BMP" << false << true << QStringList{"b.bmp", "logo.bmp"};
-    QTest::newRow("with path, as spelt on disk") << "bmp" << true << true << QStringList{"b.bmp", "Logo.BMP"};
+    QTest::newRow("leading dot, trailing slash")
+        << ".BMP" << false << true << QStringList{"b.bmp", "logo.bmp"};
+    QTest::newRow("with path, as spelt on disk")
+        << "bmp" << true << true << QStringList{"b.bmp", "Logo.BMP"};
     QTest::newRow("no extension") << "" << false << false << QStringList{"readme"};
     QTest::newRow("none of that kind") << "db" << false << false << QStringList{};
 }
@@ -404,9 +434,10 @@ void TestPlatform::shouldListFilesOfAnExtension()
     QTemporaryDir dir;
     for (const char *name : {"Logo.BMP", "b.bmp", "c.txt", "readme", "x.bmpx"})
         writeFile(dir.filePath(QString::fromLatin1(name)), "x");
-    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder.bmp")));
+    QVERIFY(QDir(dir.path()).mkdir(u"folder.bmp"_s));
 
-    const QStringList listed = ListFiles(dir.path() + (trailingSlash ? "/" : ""), extension, withPath);
+    const QString folder = trailingSlash ? dir.path() + u'/' : dir.path();
+    const QStringList listed = ListFiles(folder, extension, withPath);
 
     if (withPath) {
         for (QString &name : expected)
@@ -415,24 +446,25 @@ void TestPlatform::shouldListFilesOfAnExtension()
             QVERIFY2(QFileInfo::exists(path), qPrintable(path));
     }
     QCOMPARE(listed, expected);
-    QVERIFY(ListFiles(dir.filePath(QStringLiteral("missing")), extension, withPath).isEmpty());
+    QVERIFY(ListFiles(dir.filePath(u"missing"_s), extension, withPath).isEmpty());
 }
 
 void TestPlatform::shouldConcatenateFilesOrLeaveTheTargetAlone()
 {
     QTemporaryDir dir;
-    const QString a = dir.filePath(QStringLiteral("a.txt"));
-    const QString b = dir.filePath(QStringLiteral("b.bin"));
-    const QString target = dir.filePath(QStringLiteral("all.txt"));
+    const QString a = dir.filePath(u"a.txt"_s);
+    const QString b = dir.filePath(u"b.bin"_s);
+    const QString target = dir.filePath(u"all.txt"_s);
     writeFile(a, "first\r\n");
     writeFile(b, QByteArray("\0\xff second", 9));
     writeFile(target, "old");
 
     QVERIFY(ConcatenateFiles(target, {a, b, a}));
-    QCOMPARE(readFile(target), QByteArray("first\r\n") + QByteArray("\0\xff second", 9) + "first\r\n");
+    const QByteArray binary("\0\xff second", 9);
+    QCOMPARE(readFile(target), QByteArray("first\r\n") + binary + "first\r\n");
 
     // A missing source fails and leaves the target as it was.
-    QVERIFY(!ConcatenateFiles(target, {a, dir.filePath(QStringLiteral("missing"))}));
+    QVERIFY(!ConcatenateFiles(target, {a, dir.filePath(u"missing"_s)}));
     QCOMPARE(readFile(target).size(), 23);
 
     // The target may be one of its own sources.
@@ -446,7 +478,7 @@ void TestPlatform::shouldConcatenateFilesOrLeaveTheTargetAlone()
 void TestPlatform::shouldGiveTheFileDateOnlyForAFile()
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("log.txt"));
+    const QString path = dir.filePath(u"log.txt"_s);
     writeFile(path, "x");
     const QDateTime stamp(QDate(2023, 11, 5), QTime(14, 30, 0), Qt::UTC);
     {
@@ -456,7 +488,7 @@ void TestPlatform::shouldGiveTheFileDateOnlyForAFile()
     }
 
     QCOMPARE(FileDateOf(path).toUTC(), stamp);
-    QVERIFY(!FileDateOf(dir.filePath(QStringLiteral("missing"))).isValid());
+    QVERIFY(!FileDateOf(dir.filePath(u"missing"_s)).isValid());
     QVERIFY(!FileDateOf(dir.path()).isValid());
 }
 
@@ -473,7 +505,7 @@ void TestPlatform::shouldLeaveTheMinorNumberOutOfTheVersion()
     QFETCH(QString, full);
     QFETCH(QString, expected);
     QCOMPARE(VersionWithoutMinor(full), expected);
-    QVERIFY(QRegularExpression(QStringLiteral("^\\d+\\.\\d+\\.\\d+$")).match(ExecutableVersion()).hasMatch());
+    QVERIFY(QRegularExpression(u"^\\d+\\.\\d+\\.\\d+$"_s).match(ExecutableVersion()).hasMatch());
 }
 
 QTEST_GUILESS_MAIN(TestPlatform)
