@@ -5,9 +5,6 @@
 
 namespace lumora::cli {
 
-/// Exit codes of lumora-admin.
-enum ExitCode { Ok = 0, Failed = 1, Usage = 2, Refused = 3 };
-
 /// Parses the command line and runs one command; returns the exit code.
 int run(const QStringList &arguments);
 

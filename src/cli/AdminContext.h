@@ -1,0 +1,91 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "platform/Clock.h"
+#include "platform/ConsolePrompter.h"
+#include "store/Store.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QJsonObject>
+#include <QList>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+namespace lumora::platform {
+class Registry;
+}
+
+namespace lumora::cli {
+
+/// Exit codes of lumora-admin.
+enum ExitCode { Ok = 0, Failed = 1, Usage = 2, Refused = 3 };
+
+/// What a command prints: plain lines, or one JSON object with --json.
+struct Output {
+    bool json = false;
+    QJsonObject object;
+
+    /// A line of plain output (nothing with --json).
+    void line(const QString &text) const;
+    /// Ends the command: with --json prints the object with "ok" and "exitCode"; an error text
+    /// goes to standard error (and into the object).
+    int finish(int code, const QString &error = {});
+};
+
+/// Everything a command works with. The store is open (and holds the schema unless the command
+/// said it does not need one).
+struct AdminContext {
+    QStringList args; ///< positional arguments, the command name first
+    const QCommandLineParser *parser = nullptr;
+    Output *out = nullptr;
+    store::Store *store = nullptr;
+    platform::Clock *clock = nullptr;
+    platform::ConsolePrompter *prompter = nullptr;
+    platform::Waiter *waiter = nullptr;
+    platform::Registry *registry = nullptr;
+
+    QString option(const QString &name) const { return parser->value(name); }
+    bool isSet(const QString &name) const { return parser->isSet(name); }
+};
+
+struct Command {
+    QString name;         ///< first word on the command line
+    QString usage;        ///< lines for the help text
+    std::function<int(AdminContext &)> run;
+    bool needsSchema = true;
+    bool needsStore = true;
+};
+
+/// The commands and the options they take; each area adds its own.
+class CommandTable {
+public:
+    void add(Command command) { m_commands.append(std::move(command)); }
+    void addOption(const QCommandLineOption &option) { m_options.append(option); }
+    const QList<Command> &commands() const { return m_commands; }
+    const QList<QCommandLineOption> &options() const { return m_options; }
+    const Command *find(const QString &name) const
+    {
+        for (const Command &c : m_commands)
+            if (c.name == name)
+                return &c;
+        return nullptr;
+    }
+
+private:
+    QList<Command> m_commands;
+    QList<QCommandLineOption> m_options;
+};
+
+// One function per area, each in its own file.
+void registerStoreCommands(CommandTable &table);
+void registerAppCommands(CommandTable &table);
+void registerPrintCommands(CommandTable &table);
+void registerSalesCommands(CommandTable &table);
+void registerStockCommands(CommandTable &table);
+void registerCustomerCommands(CommandTable &table);
+void registerPurchasingCommands(CommandTable &table);
+
+} // namespace lumora::cli
