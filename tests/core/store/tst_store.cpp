@@ -10,8 +10,10 @@
 #include "store/Csv.h"
 #include "store/Sequence.h"
 #include "store/Sessions.h"
+#include "store/RowsModel.h"
 #include "store/Store.h"
 
+#include <QAbstractItemModelTester>
 #include <QBuffer>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -374,6 +376,24 @@ private Q_SLOTS:
         }
         QCOMPARE(a.liveSessionCount(), 1);
         QVERIFY(a.tryRunAlone());
+    }
+
+    void shouldShowASnapshotInAGridModel()
+    {
+        TestStore ts;
+        auto s = ts.open();
+        InitializeStore(*s);
+        RowsModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.setColumns(RowsModel::columnsOf(s->table(QStringLiteral("VAT"))));
+        model.setRows(s->select(QStringLiteral("VAT"), {}, {{QStringLiteral("Vat Code")}}));
+        QCOMPARE(model.rowCount(), 3);
+        QCOMPARE(model.headerData(1, Qt::Horizontal).toString(), QStringLiteral("Vat Rate"));
+        QCOMPARE(model.index(1, 0).data().toString(), QStringLiteral("v1"));
+        QCOMPARE(model.index(1, 1).data().toString(), QStringLiteral("20"));
+        // The snapshot stays as loaded while the table changes underneath.
+        s->empty(QStringLiteral("VAT"));
+        QCOMPARE(model.index(1, 2).data().toString(), QStringLiteral("STANDARD"));
     }
 };
 
