@@ -82,6 +82,7 @@ std::unique_ptr<Store> Store::open(const StoreLocation &location, const Catalogu
 
 Store::~Store()
 {
+    m_prepared.clear();
     if (m_db.isOpen()) {
         if (m_depth > 0)
             m_db.exec(QStringLiteral("ROLLBACK"));
@@ -491,6 +492,11 @@ StoreError Store::errorFrom(const QSqlError &e, const QString &what) const
 
 QSqlQuery Store::exec(const QString &sql, const QVariantList &binds)
 {
+    // A changed table invalidates the statements prepared against it (PostgreSQL keeps plans).
+    const QString head = sql.left(8).trimmed().toUpper();
+    if (head.startsWith(QLatin1String("CREATE")) || head.startsWith(QLatin1String("DROP"))
+        || head.startsWith(QLatin1String("ALTER")))
+        m_prepared.clear();
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
     if (binds.isEmpty()) {
@@ -507,10 +513,33 @@ QSqlQuery Store::exec(const QString &sql, const QVariantList &binds)
     return q;
 }
 
+QSqlQuery &Store::execPrepared(const QString &sql, const QVariantList &binds)
+{
+    auto it = m_prepared.find(sql);
+    if (it == m_prepared.end()) {
+        QSqlQuery q(m_db);
+        q.setForwardOnly(true);
+        if (!q.prepare(sql))
+            throw errorFrom(q.lastError(), QStringLiteral("Store error"));
+        if (m_prepared.size() > 200)
+            m_prepared.clear();
+        it = m_prepared.insert(sql, q);
+    }
+    QSqlQuery &q = *it;
+    for (int i = 0; i < binds.size(); ++i)
+        q.bindValue(i, binds.at(i));
+    if (!q.exec()) {
+        const StoreError e = errorFrom(q.lastError(), QStringLiteral("Store error"));
+        m_prepared.erase(it);
+        throw e;
+    }
+    return q;
+}
+
 std::vector<Row> Store::rows(const QString &sql, const QVariantList &binds, const QString &tableName)
 {
     const TableDef *def = tableName.isEmpty() ? nullptr : &table(tableName);
-    QSqlQuery q = exec(sql, binds);
+    QSqlQuery &q = execPrepared(sql, binds);
     std::vector<Row> out;
     const QSqlRecord rec = q.record();
     std::vector<const FieldDef *> fields;
@@ -525,6 +554,7 @@ std::vector<Row> Store::rows(const QString &sql, const QVariantList &binds, cons
         }
         out.push_back(std::move(r));
     }
+    q.finish();
     return out;
 }
 
@@ -604,8 +634,10 @@ qint64 Store::count(const QString &tableName, const Where &where)
 {
     const TableDef &def = table(tableName);
     QVariantList binds;
-    QSqlQuery q = exec(QStringLiteral("SELECT COUNT(*) FROM ") + quote(def.name) + whereSql(def, where, binds), binds);
-    return q.next() ? q.value(0).toLongLong() : 0;
+    QSqlQuery &q = execPrepared(QStringLiteral("SELECT COUNT(*) FROM ") + quote(def.name) + whereSql(def, where, binds), binds);
+    const qint64 n = q.next() ? q.value(0).toLongLong() : 0;
+    q.finish();
+    return n;
 }
 
 qint64 Store::insert(const QString &tableName, const Row &values)

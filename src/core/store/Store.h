@@ -8,6 +8,7 @@
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QHash>
 #include <QVariantList>
 
 #include <memory>
@@ -126,12 +127,16 @@ private:
     Store(const StoreLocation &location, const Catalogue &catalogue);
     void connect();
     QString whereSql(const TableDef &def, const Where &where, QVariantList &binds) const;
+    /// Runs a query prepared once per SQL text on this connection. Only for callers that read
+    /// the whole result at once and then finish the query.
+    QSqlQuery &execPrepared(const QString &sql, const QVariantList &binds);
     StoreError errorFrom(const QSqlError &e, const QString &what) const;
 
     StoreLocation m_location;
     const Catalogue &m_catalogue;
     QString m_connectionName;
     QSqlDatabase m_db;
+    QHash<QString, QSqlQuery> m_prepared;
     int m_depth = 0;
     bool m_rollbackOnly = false;
 };
