@@ -1,16 +1,25 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The desktop program: wires the concrete implementations together and opens the main window.
-#include "app/DataLocation.h"
-#include "app/ReferenceData.h"
+// The desktop program: wires the concrete implementations together, runs the start-up with the
+// splash window and opens the main window.
+#include "app/PasswordDialog.h"
+#include "app/Settings.h"
+#include "app/SplashWindow.h"
+#include "app/Startup.h"
 #include "app/WidgetPrompter.h"
+#include "platform/Clock.h"
 #include "platform/Registry.h"
+#include "platform/Shell.h"
+#include "platform/SystemInfo.h"
 #include "sales/MainWindow.h"
-#include "store/Store.h"
+#include "Wiring.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QLocale>
+#include <QTimer>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -21,6 +30,17 @@ bool haveDisplay()
         return true; // offscreen, vnc… chosen on purpose
     return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
+
+/// Processes window events while waiting between retries, so the windows stay responsive.
+class EventLoopWaiter final : public lumora::platform::Waiter {
+public:
+    void waitSeconds(int seconds) override
+    {
+        QEventLoop loop;
+        QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+};
 
 } // namespace
 
@@ -35,7 +55,7 @@ int main(int argc, char *argv[])
     }
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Lumora Software"));
-    QApplication::setApplicationName(QStringLiteral("lumora"));
+    QApplication::setApplicationName(QStringLiteral("Lumora"));
     QApplication::setApplicationDisplayName(QStringLiteral("VARNWELL GARAGE MANAGER"));
     QApplication::setApplicationVersion(QStringLiteral(LUMORA_VERSION));
 
@@ -50,30 +70,55 @@ int main(int argc, char *argv[])
 
     lumora::desktop::WidgetPrompter prompter;
     lumora::platform::QSettingsRegistry registry;
-    QString error;
-    const QString alias = registry.value(QStringLiteral("Aliases"), QStringLiteral("Lumora4db"), QString()).toString();
-    const auto location = lumora::ResolveStoreLocation(p.value(QStringLiteral("data")), p.value(QStringLiteral("store")),
-                                                       alias, &error);
-    if (!location) {
-        prompter.error(error);
+    lumora::platform::SystemClock clock;
+    EventLoopWaiter waiter;
+    lumora::platform::ProcessShell shell;
+
+    lumora::StartupEnvironment env;
+    env.prompter = &prompter;
+    env.clock = &clock;
+    env.waiter = &waiter;
+    env.registry = &registry;
+    env.shell = &shell;
+    env.dataOption = p.value(QStringLiteral("data"));
+    env.storeOption = p.value(QStringLiteral("store"));
+    env.programRoot = lumora::ResolveProgramRoot(registry, QCoreApplication::applicationDirPath());
+    env.computerName = lumora::platform::ComputerName();
+    env.userName = lumora::platform::NetUserName();
+    env.version = lumora::platform::ExecutableVersion();
+    env.localeDateFormat = QLocale().dateFormat(QLocale::ShortFormat);
+    const QString symbol = QLocale().currencySymbol();
+    env.currencySymbol = symbol.isEmpty() ? QLatin1Char('$') : symbol.at(0);
+
+    lumora::Startup startup(env);
+    if (startup.beforeSplash() == lumora::Startup::Result::End)
         return 1;
-    }
-    std::unique_ptr<lumora::store::Store> store;
-    QString company;
-    try {
-        store = lumora::store::Store::open(*location);
-        // A first start on an empty store lays down the tables and reference rows.
-        if (!store->hasSchema())
-            lumora::InitializeStore(*store);
-        if (auto system = store->first(QStringLiteral("System")))
-            company = system->text(QStringLiteral("Company"));
-    } catch (const lumora::store::StoreError &e) {
-        prompter.error(e.message());
+
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    auto splash = std::make_unique<lumora::desktop::SplashWindow>();
+    splash->show();
+    const lumora::platform::Progress progress = [&splash](double fraction, const QString &status) {
+        if (splash)
+            splash->setProgress(fraction, status);
+    };
+    if (startup.createData(progress) == lumora::Startup::Result::End
+        || startup.formCreate(progress) == lumora::Startup::Result::End) {
+        QApplication::restoreOverrideCursor();
         return 1;
     }
 
-    lumora::desktop::MainWindow window(company);
+    lumora::desktop::MainWindowServices services;
+    services.ctx = startup.context();
+    services.frame = startup.frame();
+    services.activate = [&startup] { return startup.formActivate(); };
+    services.close = [&startup] { startup.formClose(); };
+    lumora::desktop::MainWindow window(std::move(services));
     prompter.setParent(&window);
+    lumora::app::Wiring wiring(window);
+    splash.reset();
+    QApplication::restoreOverrideCursor();
     window.show();
-    return app.exec();
+    const int code = app.exec();
+    startup.formDestroy();
+    return code;
 }

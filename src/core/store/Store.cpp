@@ -369,8 +369,11 @@ QVariant Store::toStored(const FieldDef &field, const QVariant &value) const
         return QVariant(); // bound as NULL
     switch (field.type) {
     case FieldType::Alpha:
-    case FieldType::Memo:
-        return value.toString();
+    case FieldType::Memo: {
+        // A text given as a value is text, even an empty one; only an invalid QVariant is empty.
+        const QString s = value.toString();
+        return s.isNull() ? QStringLiteral("") : s;
+    }
     case FieldType::Short:
     case FieldType::Long:
     case FieldType::AutoInc:

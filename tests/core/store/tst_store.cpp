@@ -224,6 +224,10 @@ private Q_SLOTS:
         QCOMPARE(s->findNearest(QStringLiteral("Partnos"), QStringLiteral("Part #"), QStringLiteral("AB100"))->text(QStringLiteral("Part #")),
                  QStringLiteral("AB100"));
         QVERIFY(!s->findNearest(QStringLiteral("Partnos"), QStringLiteral("Part #"), QStringLiteral("ZZ")));
+        // An empty text given as a value is stored and found as empty text, not as "no value".
+        s->insert(QStringLiteral("Partnos"), Row{{QStringLiteral("Part #"), QStringLiteral("EF1")},
+                                                 {QStringLiteral("Supplier #"), QString()}});
+        QVERIFY(s->findKey(QStringLiteral("Partnos"), {QString(), QStringLiteral("EF1")}));
         QCOMPARE(s->findKey(QStringLiteral("Partnos"), {QStringLiteral("MAIN"), QStringLiteral("CD050")})->text(QStringLiteral("Part ID")),
                  QStringLiteral("XCD050"));
     }

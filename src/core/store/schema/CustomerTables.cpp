@@ -25,7 +25,7 @@ void declareCustomerTables(Catalogue &c)
         .memo("Invoice Address")
         .memo("Shipping Address")
         .alpha("Shipping Telephone", 20)
-        .alpha("Credit Card", 20)
+        .alpha("Credit Card", 128) // sealed (encrypted) card number
         .alpha("Credit Card From", 7)
         .alpha("Credit Card Expiry", 7)
         .alpha("Card Issue No", 2)

@@ -1,0 +1,221 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "sales/InvoiceData.h"
+
+#include "platform/Clock.h"
+#include "store/Store.h"
+
+namespace lumora::sales {
+
+using store::Cond;
+using store::OrderBy;
+using store::Row;
+using store::Where;
+
+namespace {
+
+using S = QString;
+
+Money moneyOf(const Row &row, const QString &field)
+{
+    const QVariant v = row.value(field);
+    return v.isValid() && !v.isNull() ? v.value<Money>() : Money();
+}
+
+std::optional<Money> optionalMoneyOf(const Row &row, const QString &field)
+{
+    if (row.isNull(field))
+        return std::nullopt;
+    return row.value(field).value<Money>();
+}
+
+} // namespace
+
+InvoiceData::InvoiceData(store::Store &store, const platform::Clock &clock)
+    : m_store(store), m_clock(clock)
+{
+}
+
+HousekeepingResult InvoiceData::openingHousekeeping()
+{
+    // One record each, as the housekeeping has always done: removing every blank record would
+    // also remove records that something else is still filling in.
+    HousekeepingResult r;
+    const store::TableDef &def = m_store.table(S("Stock"));
+    const QString id = store::Store::quote(store::Store::rowIdField(def));
+    const QString table = m_store.t(S("Stock"));
+    auto removeOne = [&](const QString &field) {
+        const QString f = m_store.f(S("Stock"), field);
+        const QString sql = S("DELETE FROM ") + table + S(" WHERE ") + id + S(" = (SELECT ") + id + S(" FROM ")
+            + table + S(" WHERE ") + f + S(" IS NULL OR ") + f + S(" = ? ORDER BY ") + id + S(" LIMIT 1)");
+        return m_store.exec(sql, {S("")}).numRowsAffected() > 0 ? 1 : 0;
+    };
+    store::Transaction tx(m_store);
+    r.blankStockNumbers = removeOne(S("Stock #"));
+    r.blankPartIds = removeOne(S("Part ID"));
+    tx.commit();
+    return r;
+}
+
+Row InvoiceData::newHeader(int invoiceNo, const QString &location) const
+{
+    return Row{{S("Invoice #"), invoiceNo},
+               {S("Customer ID"), 1},
+               {S("Location"), location},
+               {S("SaleType"), S("i0")},
+               {S("Date"), m_clock.today()}};
+}
+
+std::optional<Row> InvoiceData::header(int invoiceNo)
+{
+    return m_store.findKey(S("Invhead"), {invoiceNo});
+}
+
+QString InvoiceData::customerName(int customerId)
+{
+    const auto c = m_store.findKey(S("Customer"), {customerId});
+    return c ? c->text(S("Name")) : QString();
+}
+
+CustomerPricing InvoiceData::customerPricing(int customerId)
+{
+    CustomerPricing p;
+    const auto c = m_store.findKey(S("Customer"), {customerId});
+    if (!c)
+        return p; // no terms: retail; no adjustment; VAT charged as for the cash-sale customer
+    p.termsCode = c->text(S("Terms #")).trimmed();
+    p.adjustmentFactor = AdjustmentFactor(c->text(S("+/-")), c->number(S("Adjustment %")));
+    p.chargeVat = c->logical(S("Charge Vat"));
+    return p;
+}
+
+StockPrices InvoiceData::stockPrices(const QString &partId)
+{
+    StockPrices p;
+    if (partId.isEmpty())
+        return p;
+    const auto s = m_store.findKey(S("Stock"), {partId});
+    if (!s)
+        return p;
+    p.found = true;
+    p.stockNo = s->text(S("Stock #"));
+    p.retail = moneyOf(*s, S("Retail Price"));
+    p.trade = moneyOf(*s, S("Trade Price"));
+    p.base = moneyOf(*s, S("BasePrice"));
+    p.web = moneyOf(*s, S("WebPrice"));
+    p.list = optionalMoneyOf(*s, S("ListPrice"));
+    p.bin = s->text(S("Bin"));
+    p.weight = s->number(S("Weight"));
+    return p;
+}
+
+double InvoiceData::vatRate(const QString &vatCode)
+{
+    if (vatCode.isEmpty())
+        return 0;
+    const auto v = m_store.findKey(S("VAT"), {vatCode});
+    return v ? v->number(S("Vat Rate")) : 0.0;
+}
+
+bool InvoiceData::webDefRetail()
+{
+    const auto s = m_store.first(S("System"));
+    return s && s->logical(S("WebDefRetail"));
+}
+
+QString InvoiceData::partPrefix()
+{
+    const auto s = m_store.first(S("System"));
+    return s ? s->text(S("Part Prefix")) : QString();
+}
+
+std::optional<double> InvoiceData::discountPercent(const QString &discountCode)
+{
+    const auto d = m_store.findKey(S("Discount"), {discountCode});
+    if (!d || d->isNull(S("Discount %")))
+        return std::nullopt;
+    return d->number(S("Discount %"));
+}
+
+std::optional<Money> InvoiceData::discPrice(const QString &supplier, const QString &partNo)
+{
+    const auto src = m_store.findKey(S("Source"), {supplier, partNo});
+    if (!src)
+        return std::nullopt;
+    const QString code = src->text(S("Discount #")).trimmed();
+    const std::optional<double> pct = code.isEmpty() ? std::nullopt : discountPercent(code);
+    return DiscPrice(moneyOf(*src, S("Price")), code, pct, src->value(S("Date")).toDate(), m_clock.today());
+}
+
+DocumentLine InvoiceData::lineFromRow(const Row &row)
+{
+    DocumentLine l;
+    l.invoiceNo = row.integer(S("Invoice #"));
+    l.lineNo = row.number(S("Line #"));
+    l.quantity = row.number(S("Quantity"));
+    l.unitPrice = moneyOf(row, S("Unit Price"));
+    l.partId = row.text(S("Part ID"));
+    l.stockNo = row.text(S("Stock #"));
+    l.vatCode = row.text(S("Vat Code"));
+    l.description = row.text(S("Description"));
+    l.type = row.text(S("Type #"));
+    if (!row.isNull(S("Staff #")))
+        l.staff = row.integer(S("Staff #"));
+    l.costPrice = moneyOf(row, S("Cost Price"));
+    return l;
+}
+
+std::optional<Document> InvoiceData::load(int invoiceNo, bool listPriceOff)
+{
+    auto head = header(invoiceNo);
+    if (!head)
+        return std::nullopt;
+    Document d;
+    d.header = *head;
+    const int customerId = head->integer(S("Customer ID"));
+    d.customerName = customerName(customerId);
+    d.customer = customerPricing(customerId);
+    const bool webRetail = webDefRetail();
+    QHash<QString, double> rates;
+    d.lineRows = m_store.select(S("InvLine"), {{S("Invoice #"), S("="), invoiceNo}}, {{S("Line #")}});
+    for (const Row &r : d.lineRows) {
+        DocumentLine line = lineFromRow(r);
+        if (!rates.contains(line.vatCode))
+            rates.insert(line.vatCode, vatRate(line.vatCode));
+        StockPrices stock = stockPrices(line.partId);
+        d.values.push_back(CalculateLine(line, stock, rates.value(line.vatCode), d.customer, webRetail, listPriceOff));
+        d.lines.push_back(std::move(line));
+        d.stock.push_back(std::move(stock));
+    }
+    d.totals = CalculateTotals(d.values, d.customer.chargeVat);
+    return d;
+}
+
+DocumentTotals InvoiceData::totals(int invoiceNo)
+{
+    const auto d = load(invoiceNo);
+    return d ? d->totals : DocumentTotals{};
+}
+
+DocumentTotals InvoiceData::postLine(const Row &line)
+{
+    const QVariant invoice = line.value(S("Invoice #"));
+    const QVariant lineNo = line.value(S("Line #"));
+    {
+        store::Transaction tx(m_store);
+        const Where key{{S("Invoice #"), S("="), invoice}, {S("Line #"), S("="), lineNo}};
+        if (m_store.count(S("InvLine"), key) > 0)
+            m_store.update(S("InvLine"), line, key);
+        else
+            m_store.insert(S("InvLine"), line);
+        tx.commit();
+    }
+    return totals(invoice.toInt());
+}
+
+DocumentTotals InvoiceData::deleteLine(int invoiceNo, double lineNo)
+{
+    m_store.remove(S("InvLine"), {{S("Invoice #"), S("="), invoiceNo}, {S("Line #"), S("="), lineNo}});
+    return totals(invoiceNo);
+}
+
+} // namespace lumora::sales
