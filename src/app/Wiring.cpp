@@ -51,7 +51,7 @@ Wiring::Wiring(desktop::MainWindow &window) : m(std::make_unique<Parts>())
     auto *list = new desktop::OpenInvoiceListWidget(*m->openInvoices, prompter, clock, &window);
     if (ctx.settings) {
         const QChar symbol = ctx.settings->currencySymbol;
-        list->setMoneyFormat([symbol](Money m) { return QString(symbol) + m.toString(2); });
+        list->setMoneyFormat([symbol](Money m) -> QString { return QString(symbol) + m.toString(2); });
     }
     window.setContent(list);
     list->startUp();

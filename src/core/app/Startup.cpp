@@ -277,10 +277,12 @@ Startup::Result Startup::beforeSplash()
         prompter.error(error);
         return end(error);
     }
-    // A first start on the default location makes the directory; a configured one that is
-    // missing (a network share that is not there) stops the start-up below.
+    // A first start on the default location, or on a directory named with --data for this run,
+    // makes the directory; a configured one that is missing (a network share that is not there)
+    // stops the start-up below.
     const QString dataDir = m_location->dataDirectory;
-    if (!QFileInfo(dataDir).isDir() && dataDir.startsWith(QDir::cleanPath(DefaultDataDirectory())))
+    if (!QFileInfo(dataDir).isDir()
+        && (dataDir.startsWith(QDir::cleanPath(DefaultDataDirectory())) || !m_env.dataOption.isEmpty()))
         QDir().mkpath(dataDir);
     const bool haveDir = QFileInfo(dataDir).isDir();
 
