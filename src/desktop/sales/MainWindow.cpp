@@ -258,6 +258,10 @@ void MainWindow::setContent(QWidget *content)
         content->setParent(centralWidget());
         m_body->insertWidget(0, content, 1);
     }
+    // The open-invoice list carries its own heading, date strip and "Close Program".
+    m_heading->setVisible(!content);
+    m_date->setVisible(!content);
+    m_closeProgram->setVisible(!content);
 }
 
 void MainWindow::refreshDateStrip()
