@@ -2,7 +2,11 @@
 // lumora-admin: headless commands over the same core as the desktop program.
 #include "AdminCommands.h"
 
+#include <QDir>
 #include <QGuiApplication>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 int main(int argc, char *argv[])
 {
@@ -10,6 +14,15 @@ int main(int argc, char *argv[])
     // window, so it runs on the offscreen platform unless told otherwise.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Run from cron or a root shell there is often no session runtime directory; give Qt a
+    // private one instead of a warning on every run.
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        const QByteArray dir = "/tmp/runtime-" + QByteArray::number(::getuid());
+        ::mkdir(dir.constData(), 0700);
+        struct stat st = {};
+        if (::lstat(dir.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid())
+            qputenv("XDG_RUNTIME_DIR", dir);
+    }
     QGuiApplication app(argc, argv);
     QGuiApplication::setOrganizationName(QStringLiteral("Lumora Software"));
     QGuiApplication::setApplicationName(QStringLiteral("lumora-admin"));
