@@ -9,19 +9,59 @@
 #include "customers/CustomerWindows.h"
 #include "print/PrintSettingsDialog.h"
 #include "sales/InvoiceData.h"
+#include "sales/CashSalesDialog.h"
 #include "sales/InvoiceEditor.h"
+#include "sales/InvoiceEditorWindow.h"
+#include "sales/NotesDialog.h"
 #include "sales/MainWindow.h"
 #include "sales/OpenInvoiceList.h"
 #include "sales/OpenInvoiceListWidget.h"
 #include "sales/SalesSettingsDialogs.h"
+#include "stock/PartSearch.h"
+#include "stock/PartSearchWindow.h"
+#include "stock/StockContext.h"
 
 #include <QAction>
 #include <QMenuBar>
 
 namespace lumora::app {
 
+namespace {
+
+/// The part search window as the list's and the editor's way of picking a part to sell.
+class PartSearchPicker final : public sales::PartPicker {
+public:
+    PartSearchPicker(stock::StockContext &context, platform::Registry &registry, stock::SearchSettings settings,
+                     desktop::StockWindowServices services, QWidget *parent)
+        : m_context(context), m_registry(registry), m_settings(std::move(settings)), m_services(std::move(services)),
+          m_parent(parent)
+    {
+    }
+
+    std::optional<sales::PickedPart> pickPartToSell() override
+    {
+        desktop::PartSearchWindow window(m_context, stock::ReadSearchSettings(m_context.store, m_settings), m_registry,
+                                         m_services, stock::SearchCaller{}, m_parent);
+        if (window.exec() != QDialog::Accepted)
+            return std::nullopt;
+        return window.pick();
+    }
+
+private:
+    stock::StockContext &m_context;
+    platform::Registry &m_registry;
+    stock::SearchSettings m_settings;
+    desktop::StockWindowServices m_services;
+    QWidget *m_parent;
+};
+
+} // namespace
+
 struct Wiring::Parts {
+    std::unique_ptr<stock::StockContext> stockContext;
+    std::unique_ptr<PartSearchPicker> partPicker;
     std::unique_ptr<sales::InDevelopmentSalesWindows> salesWindows;
+    std::unique_ptr<desktop::DesktopInvoiceEditor> editor;
     std::unique_ptr<sales::OpenInvoiceList> openInvoices;
     std::unique_ptr<customers::CardVault> cards;
     std::unique_ptr<customers::CustomerContext> customerContext;
@@ -44,11 +84,48 @@ Wiring::Wiring(desktop::MainWindow &window) : m(std::make_unique<Parts>())
 
     // The open-invoice list is the middle of the main window.
     sales::InvoiceData(store, clock).openingHousekeeping();
+    // Parts and stock: the part search picks what is sold.
+    m->stockContext = std::make_unique<stock::StockContext>(stock::StockContext{store, prompter, clock, *ctx.waiter});
+    stock::StockContext &sc = *m->stockContext;
+    sc.sessions = ctx.sessions;
+    sc.askPassword = askPassword;
+    if (ActivityLog *log = ctx.log)
+        sc.log = [log](const QString &entry) { log->write(entry); };
+    stock::SearchSettings searchSettings;
+    desktop::StockWindowServices stockServices;
+    stockServices.shell = ctx.shell;
+    if (ctx.settings) {
+        sc.computerName = ctx.settings->computerName;
+        sc.netReportDirectory = ctx.settings->dirs.netReport;
+        searchSettings.reportsDirectory = ctx.settings->dirs.reports;
+        searchSettings.dateFormat = ctx.settings->dateFormat;
+        stockServices.reportsDirectory = ctx.settings->dirs.reports;
+    }
+    sc.manualStockEditAllowed = registry.flag(QStringLiteral("ThisComputer"), QStringLiteral("Manual Stock Adjust"), true);
+    searchSettings.colourize = registry.flag(QStringLiteral("ThisComputer"), QStringLiteral("Colourize"), false);
+    m->partPicker = std::make_unique<PartSearchPicker>(sc, registry, searchSettings, stockServices, &window);
+
     m->salesWindows = std::make_unique<sales::InDevelopmentSalesWindows>(prompter);
+    // The invoice editor; what it needs of the list and the customer windows is set below.
+    desktop::InvoiceEditorServices editorServices(store, prompter, clock, *ctx.waiter);
+    editorServices.sessions = ctx.sessions;
+    editorServices.registry = &registry;
+    if (ActivityLog *log = ctx.log)
+        editorServices.log = [log](const QString &entry) { log->write(entry); };
+    if (ctx.settings)
+        editorServices.currencySymbol = ctx.settings->currencySymbol;
+    m->editor = std::make_unique<desktop::DesktopInvoiceEditor>(editorServices, &window);
     m->openInvoices = std::make_unique<sales::OpenInvoiceList>(sales::OpenInvoiceList::Services{
-        store, registry, prompter, clock, *ctx.waiter, ctx.sessions, *m->salesWindows, *m->salesWindows,
+        store, registry, prompter, clock, *ctx.waiter, ctx.sessions, *m->editor, *m->partPicker,
         *m->salesWindows, *m->salesWindows});
     auto *list = new desktop::OpenInvoiceListWidget(*m->openInvoices, prompter, clock, &window);
+    {
+        sales::OpenInvoiceList *openInvoices = m->openInvoices.get();
+        desktop::InvoiceEditorServices &es = m->editor->services();
+        es.listFilter = [openInvoices] { return openInvoices->filter(); };
+        es.deletedView = [openInvoices] { return openInvoices->deletedView(); };
+        es.refreshList = [list] { list->refresh(); };
+    }
     if (ctx.settings) {
         const QChar symbol = ctx.settings->currencySymbol;
         list->setMoneyFormat([symbol](Money m) -> QString { return QString(symbol) + m.toString(2); });
@@ -110,6 +187,17 @@ Wiring::Wiring(desktop::MainWindow &window) : m(std::make_unique<Parts>())
     window.setHandler(QStringLiteral("&Reports/&Customers"), [&window, &cc] { desktop::OpenCustomerReports(&window, cc); });
     QObject::connect(list, &desktop::OpenInvoiceListWidget::contactRequested, &window,
                      [&window, &cc](int id) { desktop::OpenContactDetails(&window, cc, id); });
+    m->editor->services().customers = &cc;
+    QObject::connect(list, &desktop::OpenInvoiceListWidget::notesRequested, &window, [&store, &prompter, &clock, &window](int id) {
+        desktop::ShowNotes(store, prompter, clock, sales::NotesMode::Customer, id, {}, &window);
+    });
+    window.setHandler(QStringLiteral("&Reports/&Accounts/Cash Sales Analysis"), [&store, &clock, &window, askPassword] {
+        if (!askPassword())
+            return;
+        const QChar symbol = window.services().ctx.settings ? window.services().ctx.settings->currencySymbol : QLatin1Char('$');
+        desktop::CashSalesDialog dialog(store, clock, symbol, &window);
+        dialog.exec();
+    });
 }
 
 Wiring::~Wiring() = default;

@@ -1,11 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Commands on sales documents: document list, document show.
+// Commands on sales documents: document list, show, new and set.
 #include "AdminContext.h"
 
+#include "app/ActivityLog.h"
+#include "platform/SystemInfo.h"
 #include "sales/InvoiceData.h"
+#include "sales/InvoiceEditing.h"
 #include "sales/OpenInvoiceList.h"
+#include "store/Sessions.h"
 
+#include <QDir>
 #include <QJsonArray>
+
+#include <unistd.h>
 
 namespace lumora::cli {
 
@@ -150,6 +157,181 @@ int cmdDocumentShow(AdminContext &c)
     return c.out->finish(Ok);
 }
 
+/// What document new and set work with: this run's session (so documents and customers held
+/// by a workstation are refused) and the activity log.
+struct EditorRun {
+    AdminContext &c;
+    store::Sessions sessions;
+    ActivityLog activityLog;
+    QJsonArray logged;
+
+    explicit EditorRun(AdminContext &admin)
+        : c(admin),
+          sessions(*admin.store,
+                   {platform::ComputerName(), platform::NetUserName(), qint64(::getpid()), admin.clock->now()},
+                   *admin.clock),
+          activityLog(logConfig(admin), *admin.clock, *admin.waiter, [store = admin.store] {
+              const auto system = store->first(S("System"));
+              return system && system->logical(S("Log File"));
+          })
+    {
+    }
+
+    static ActivityLogConfig logConfig(AdminContext &admin)
+    {
+        ActivityLogConfig config;
+        const QDir data(admin.store->location().dataDirectory);
+        config.logFile = data.filePath(S("log.txt"));
+        config.fallbackFile = data.filePath(S("log-") + platform::ComputerName() + S(".txt"));
+        config.oldLogsDir = data.filePath(S("NetReport/data/system/oldlogs"));
+        config.computerName = platform::ComputerName();
+        config.userName = platform::NetUserName();
+        return config;
+    }
+
+    sales::EditorServices services()
+    {
+        sales::EditorServices s{*c.store, *c.prompter, *c.clock, *c.waiter};
+        s.sessions = &sessions;
+        s.registry = c.registry;
+        s.log = [this](const QString &entry) {
+            activityLog.write(entry);
+            logged.append(entry);
+        };
+        return s;
+    }
+};
+
+/// Applies the header options given; the first refusal ends it.
+sales::Outcome applyHeaderOptions(AdminContext &c, sales::InvoiceEditing &ed)
+{
+    if (c.isSet(S("customer"))) {
+        bool ok = false;
+        const int id = c.option(S("customer")).toInt(&ok);
+        if (!ok || !c.store->findKey(S("Customer"), {id}))
+            return sales::Outcome::refused(S("There is no customer %1").arg(c.option(S("customer"))));
+        const sales::Outcome chosen = ed.chooseCustomer(id, ed.customerId());
+        if (!chosen.isDone())
+            return chosen;
+        const sales::Outcome left = ed.leaveCustomerBox({}, sales::ListFilter::forLocation(S("A"), true));
+        if (!left.isDone())
+            return left;
+    }
+    if (c.isSet(S("location"))) {
+        const sales::Outcome o = ed.chooseLocation(c.option(S("location")));
+        if (!o.isDone())
+            return o.isCancelled() ? sales::Outcome::refused(S("The estimate was not converted")) : o;
+    }
+    if (c.isSet(S("sale-type"))) {
+        const sales::Outcome o = ed.chooseSaleType(c.option(S("sale-type")).trimmed());
+        if (!o.isDone())
+            return o;
+    }
+    if (c.isSet(S("reference"))) {
+        const sales::Outcome o = ed.setReference(c.option(S("reference")));
+        if (!o.isDone())
+            return o;
+    }
+    if (c.isSet(S("mileage"))) {
+        bool ok = false;
+        const int miles = c.option(S("mileage")).toInt(&ok);
+        if (!ok || miles < 0)
+            return sales::Outcome::refused(S("--mileage takes a whole number of miles"));
+        ed.setMileage(miles);
+    }
+    return sales::Outcome::done();
+}
+
+/// Ends the editing headlessly: the close sequence as the idle timer runs it (no question; an
+/// empty document is kept), then reports the document.
+int finishEditing(AdminContext &c, EditorRun &run, sales::InvoiceEditing &ed, const sales::Outcome &applied)
+{
+    const int invoiceNo = ed.invoiceNo();
+    if (ed.isOpen())
+        ed.close(true);
+    const std::optional<store::Row> h = c.store->findKey(S("Invhead"), {invoiceNo});
+    c.out->object.insert(S("Invoice #"), invoiceNo);
+    if (h) {
+        c.out->object.insert(S("Customer ID"), h->integer(S("Customer ID")));
+        c.out->object.insert(S("Reference"), h->text(S("Reference")));
+        c.out->object.insert(S("Location"), h->text(S("Location")));
+        c.out->object.insert(S("SaleType"), h->text(S("SaleType")));
+        c.out->object.insert(S("Mileage"), h->isNull(S("Mileage")) ? QJsonValue() : QJsonValue(h->integer(S("Mileage"))));
+        c.out->line(S("Document %1  location %2  customer %3  reference %4  sale type %5")
+                        .arg(invoiceNo)
+                        .arg(h->text(S("Location")))
+                        .arg(h->integer(S("Customer ID")))
+                        .arg(h->text(S("Reference")), h->text(S("SaleType"))));
+    }
+    c.out->object.insert(S("log"), run.logged);
+    if (!applied.isDone())
+        return c.out->finish(Refused, applied.message);
+    return c.out->finish(Ok);
+}
+
+int cmdDocumentNew(AdminContext &c)
+{
+    if (c.args.size() != 2)
+        return c.out->finish(Usage, S("usage: document new [--customer ID] [--location C] [--estimate]"));
+    EditorRun run(c);
+    sales::InvoiceEditing ed(run.services());
+    QString location = S("A");
+    if (c.isSet(S("estimate")))
+        location = S("E");
+    else if (c.isSet(S("location"))) {
+        location = c.option(S("location")).trimmed().toUpper();
+        if (location == QLatin1String("Z") || !c.store->findKey(S("Location"), {location}))
+            return c.out->finish(Refused, S("Location %1 is not offered").arg(location));
+    }
+    if (!sales::CheckCapacity(*c.store, *c.prompter, sales::InvoiceData(*c.store, *c.clock).partPrefix()))
+        return c.out->finish(Refused, sales::CapacityRefusalText());
+    if (!ed.openNew(location)) {
+        c.out->object.insert(S("log"), run.logged);
+        return c.out->finish(Failed, S("No document number could be drawn"));
+    }
+    sales::Outcome applied = sales::Outcome::done();
+    const int invoiceNo = ed.invoiceNo();
+    try {
+        if (c.isSet(S("customer"))) {
+            bool ok = false;
+            const int id = c.option(S("customer")).toInt(&ok);
+            if (!ok || !c.store->findKey(S("Customer"), {id}))
+                applied = sales::Outcome::refused(S("There is no customer %1").arg(c.option(S("customer"))));
+            else if (applied = ed.chooseCustomer(id, 1); applied.isDone())
+                applied = ed.leaveCustomerBox({}, sales::ListFilter::forLocation(S("A"), true));
+        }
+    } catch (...) {
+        // A question left unanswered: the new document, still empty, is not left behind.
+        if (c.store->count(S("InvLine"), {{S("Invoice #"), S("="), invoiceNo}}) == 0)
+            c.store->remove(S("Invhead"), {{S("Invoice #"), S("="), invoiceNo}});
+        throw;
+    }
+    return finishEditing(c, run, ed, applied);
+}
+
+int cmdDocumentSet(AdminContext &c)
+{
+    bool ok = false;
+    const int invoiceNo = c.args.size() == 3 ? c.args.at(2).toInt(&ok) : 0;
+    const bool any = c.isSet(S("customer")) || c.isSet(S("reference")) || c.isSet(S("mileage")) || c.isSet(S("location"))
+        || c.isSet(S("sale-type"));
+    if (!ok || !any)
+        return c.out->finish(Usage, S("usage: document set INVOICE# --customer ID | --reference R | --mileage M | "
+                                      "--location C | --sale-type iN"));
+    EditorRun run(c);
+    sales::InvoiceEditing ed(run.services());
+    const std::optional<store::Row> h = c.store->findKey(S("Invhead"), {invoiceNo});
+    if (!h)
+        return c.out->finish(Failed, S("There is no open document %1").arg(invoiceNo));
+    if (h->text(S("Location")) == QLatin1String("Z"))
+        return c.out->finish(Refused, S("Document %1 is deleted and cannot be changed").arg(invoiceNo));
+    const sales::Outcome opened = ed.openExisting(invoiceNo);
+    if (!opened.isDone())
+        return c.out->finish(Refused, opened.message);
+    ed.activate();
+    return finishEditing(c, run, ed, applyHeaderOptions(c, ed));
+}
+
 int cmdDocument(AdminContext &c)
 {
     const QString sub = c.args.size() > 1 ? c.args.at(1) : QString();
@@ -157,7 +339,20 @@ int cmdDocument(AdminContext &c)
         return cmdDocumentList(c);
     if (sub == QLatin1String("show"))
         return cmdDocumentShow(c);
-    return c.out->finish(Usage, S("usage: document list [--location C] | document show INVOICE#"));
+    if (sub == QLatin1String("new"))
+        return cmdDocumentNew(c);
+    if (sub == QLatin1String("set"))
+        return cmdDocumentSet(c);
+    return c.out->finish(Usage, S("usage: document list [--location C] | document show INVOICE# | document new ... | "
+                                  "document set INVOICE# ..."));
+}
+
+void addOptionOnce(CommandTable &table, const QCommandLineOption &option)
+{
+    for (const QCommandLineOption &o : table.options())
+        if (o.names() == option.names())
+            return;
+    table.addOption(option);
 }
 
 } // namespace
@@ -167,9 +362,20 @@ void registerSalesCommands(CommandTable &table)
     table.add({S("document"),
                S("  document list [--location C]       the open documents (of a location as the list shows it,\n"
                  "                                     estimates included; Z: the deleted documents)\n"
-                 "  document show INVOICE#             a document's header, lines with their prices and totals"),
+                 "  document show INVOICE#             a document's header, lines with their prices and totals\n"
+                 "  document new [--customer ID] [--location C] [--estimate]\n"
+                 "                                     a new document (an estimate with --estimate), as the\n"
+                 "                                     editor makes it; an empty one is kept as \"#EMPTY#\"\n"
+                 "  document set INVOICE# --customer ID | --reference R | --mileage M | --location C |\n"
+                 "               --sale-type iN        changes the header by the editor's rules (--yes/--no\n"
+                 "                                     answer its questions)"),
                cmdDocument});
-    table.addOption({S("location"), S("Location code of the documents listed."), S("C")});
+    addOptionOnce(table, {S("location"), S("Location code of the documents listed, or of the document."), S("C")});
+    addOptionOnce(table, {S("customer"), S("Customer ID of the document."), S("ID")});
+    addOptionOnce(table, {S("estimate"), S("Make the new document an estimate.")});
+    addOptionOnce(table, {S("reference"), S("The document's reference (vehicle registration)."), S("R")});
+    addOptionOnce(table, {S("mileage"), S("The vehicle's mileage."), S("M")});
+    addOptionOnce(table, {S("sale-type"), S("The document's sale type (i0 home, i1 EU, i2 export)."), S("iN")});
 }
 
 } // namespace lumora::cli

@@ -1,16 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Commands on parts and stock: show a stock record, adjust stock in hand, recalculate orders.
 #include "AdminContext.h"
+#include "PurchasingCommands.h"
 
 #include "platform/Registry.h"
 #include "platform/SystemInfo.h"
 #include "purchasing/OrderCalculation.h"
 #include "stock/PartRules.h"
+#include "stock/PartSearch.h"
 #include "stock/StockRecordEditor.h"
 #include "store/Sessions.h"
 
 #include <QDir>
 #include <QJsonArray>
+
+#include <algorithm>
 
 #include <unistd.h>
 
@@ -125,9 +129,106 @@ QJsonObject orderJson(const purchasing::OrderCalculation &r)
     return o;
 }
 
+/// The search opens no windows here: nothing but the nearest and description searches runs.
+struct NoSearchWindows final : stock::SearchWindows {
+    bool addNewStockRecord(const QString &, const QString &) override { return false; }
+    void showDeadStock(const QString &, const std::vector<stock::DeadStockLine> &) override {}
+};
+
+/// "stock search TEXT": the part search's nearest (or description) search with the customer's price.
+int cmdStockSearch(AdminContext &c)
+{
+    const QString usage =
+        QStringLiteral("usage: stock search TEXT [--by number|description|wild|word] [--limit N] [--customer ID]");
+    if (c.args.size() != 3)
+        return c.out->finish(Usage, usage);
+    const QString by = c.isSet(QStringLiteral("by")) ? c.option(QStringLiteral("by")).toLower() : QStringLiteral("number");
+    if (by != QLatin1String("number") && by != QLatin1String("description") && by != QLatin1String("wild")
+        && by != QLatin1String("word"))
+        return c.out->finish(Usage, usage);
+    int limit = 25;
+    if (c.isSet(QStringLiteral("limit"))) {
+        bool ok = false;
+        limit = c.option(QStringLiteral("limit")).toInt(&ok);
+        if (!ok || limit < 1 || limit > 500)
+            return c.out->finish(Usage, QStringLiteral("--limit must be a whole number from 1 to 500"));
+    }
+    QJsonArray log;
+    stock::StockContext ctx = makeContext(c, nullptr, log);
+    NoSearchWindows windows;
+    stock::PartSearch search(ctx, stock::ReadSearchSettings(*c.store), windows);
+    QJsonValue customer = QJsonValue::Null;
+    if (c.isSet(QStringLiteral("customer"))) {
+        bool ok = false;
+        const int id = c.option(QStringLiteral("customer")).toInt(&ok);
+        if (!ok)
+            return c.out->finish(Usage, QStringLiteral("--customer must be a Customer ID"));
+        if (search.selectCustomer(id)) {
+            QJsonObject o;
+            o.insert(QStringLiteral("id"), id);
+            o.insert(QStringLiteral("name"), search.customer().name);
+            o.insert(QStringLiteral("terms"), search.customer().termsCode);
+            o.insert(QStringLiteral("adjustmentFactor"), search.customer().adjustmentFactor);
+            o.insert(QStringLiteral("chargeVat"), search.customer().chargeVat);
+            customer = o;
+        } else {
+            c.out->line(QStringLiteral("Customer %1 not found: no customer prices").arg(id));
+        }
+    }
+    const QString text = c.args.value(2);
+    std::vector<stock::StockLine> rows;
+    int current = -1;
+    bool exact = false;
+    if (by == QLatin1String("number") || by == QLatin1String("description")) {
+        const stock::StockPage page = search.nearest(
+            by == QLatin1String("number") ? stock::SearchOrder::PartNumber : stock::SearchOrder::Description, text, limit);
+        rows = page.rows;
+        current = page.current;
+        exact = page.exact;
+    } else {
+        const auto found = search.wildSearch(stock::SearchOrder::Description, text, by == QLatin1String("word"), limit);
+        if (found)
+            rows = *found;
+        current = rows.empty() ? -1 : 0;
+    }
+    QJsonArray out;
+    for (const stock::StockLine &l : rows) {
+        const stock::StockRecord &r = l.record;
+        QJsonObject o;
+        for (const char *f : {"Part ID", "Stock #", "Description", "Supplier #", "Type #", "Stock In Hand", "Allocated",
+                              "Bin", "Retail Price", "Trade Price", "BasePrice", "WebPrice", "ListPrice", "Vat Code"})
+            o.insert(QString::fromLatin1(f), jsonValue(r.value(QString::fromLatin1(f))));
+        o.insert(QStringLiteral("VatRate"), l.vatRate);
+        if (l.prices) {
+            o.insert(QStringLiteral("Displayprice"), l.prices->displayPrice.toString(2));
+            o.insert(QStringLiteral("DisplayInclVat"), l.prices->displayInclVat.toString(2));
+            o.insert(QStringLiteral("ListpriceIncl"), jsonMoney(l.prices->listPriceIncl));
+        }
+        out.append(o);
+        c.out->line(QStringLiteral("%1 %2 %3 %4 in hand %5%6")
+                        .arg(out.size() - 1 == current ? QStringLiteral(">") : QStringLiteral(" "))
+                        .arg(r.text(QStringLiteral("Stock #")), -16)
+                        .arg(r.text(QStringLiteral("Description")), -40)
+                        .arg(r.text(QStringLiteral("Part ID")))
+                        .arg(r.number(QStringLiteral("Stock In Hand")))
+                        .arg(l.prices ? QStringLiteral("  price %1 incl VAT %2")
+                                            .arg(l.prices->displayPrice.toString(2), l.prices->displayInclVat.toString(2))
+                                      : QString()));
+    }
+    c.out->object.insert(QStringLiteral("by"), by);
+    c.out->object.insert(QStringLiteral("text"), text);
+    c.out->object.insert(QStringLiteral("customer"), customer);
+    c.out->object.insert(QStringLiteral("current"), current);
+    c.out->object.insert(QStringLiteral("exact"), exact);
+    c.out->object.insert(QStringLiteral("rows"), out);
+    return c.out->finish(Ok);
+}
+
 int cmdStock(AdminContext &c)
 {
     const QString sub = c.args.value(1);
+    if (sub == QLatin1String("search"))
+        return cmdStockSearch(c);
     if (sub == QLatin1String("show")) {
         if ((c.args.size() != 3 && !c.isSet(QStringLiteral("id"))) || (c.args.size() > 2 && c.isSet(QStringLiteral("id"))))
             return c.out->finish(Usage, QStringLiteral("usage: stock show PARTNO | stock show --id ID"));
@@ -244,11 +345,15 @@ int cmdStock(AdminContext &c)
         c.out->line(QStringLiteral("%1: stock in hand %2 -> %3 (%4)").arg(id).arg(before).arg(qty).arg(why));
         return c.out->finish(Ok);
     }
-    return c.out->finish(Usage, QStringLiteral("usage: stock show PARTNO|--id ID | stock adjust PARTNO|--id ID --qty N --reason TEXT"));
+    return c.out->finish(Usage, QStringLiteral("usage: stock show PARTNO|--id ID | stock adjust PARTNO|--id ID --qty N --reason TEXT"
+                                               " | stock search TEXT [--by number|description|wild|word] [--limit N] [--customer ID]"));
 }
 
 int cmdOrders(AdminContext &c)
 {
+    // Listing and placing orders belong to the order manager.
+    if (c.args.value(1) == QLatin1String("list") || c.args.value(1) == QLatin1String("mark-ordered"))
+        return runPurchasingOrders(c);
     if (c.args.value(1) != QLatin1String("recalc")
         || (c.args.size() == 3) == (c.isSet(QStringLiteral("all")) || c.isSet(QStringLiteral("id")))
         || c.args.size() > 3)
@@ -295,15 +400,27 @@ void registerStockCommands(CommandTable &table)
     table.add({QStringLiteral("stock"),
                QStringLiteral("  stock show PARTNO|--id ID           a stock record, its derived values, sources and orders\n"
                               "  stock adjust PARTNO|--id ID --qty N --reason TEXT\n"
-                              "                                     set stock in hand to N with its movement and reason"),
+                              "                                     set stock in hand to N with its movement and reason\n"
+                              "  stock search TEXT [--by number|description|wild|word] [--limit N] [--customer ID]\n"
+                              "                                     the part search's rows from the nearest key, with the customer's price"),
                cmdStock});
     table.add({QStringLiteral("orders"),
-               QStringLiteral("  orders recalc PARTNO|--id ID|--all  run the order calculation for a part or every stocked part"),
+               QStringLiteral("  orders recalc PARTNO|--id ID|--all  run the order calculation for a part or every stocked part\n")
+                   + purchasingOrdersUsage(),
                cmdOrders});
     table.addOption({QStringLiteral("id"), QStringLiteral("A stock record by its Part ID."), QStringLiteral("ID")});
     table.addOption({QStringLiteral("qty"), QStringLiteral("New stock in hand."), QStringLiteral("N")});
     table.addOption({QStringLiteral("reason"), QStringLiteral("Reason for a stock adjustment."), QStringLiteral("TEXT")});
     table.addOption({QStringLiteral("all"), QStringLiteral("Every stocked part.")});
+    for (const QCommandLineOption &o :
+         {QCommandLineOption(QStringLiteral("by"), QStringLiteral("stock search: number, description, wild or word."), QStringLiteral("INDEX")),
+          QCommandLineOption(QStringLiteral("limit"), QStringLiteral("stock search: rows to show (default 25)."), QStringLiteral("N")),
+          QCommandLineOption(QStringLiteral("customer"), QStringLiteral("stock search: show this customer's prices."), QStringLiteral("ID"))}) {
+        const bool known = std::any_of(table.options().begin(), table.options().end(),
+                                       [&o](const QCommandLineOption &k) { return k.names() == o.names(); });
+        if (!known)
+            table.addOption(o);
+    }
 }
 
 } // namespace lumora::cli

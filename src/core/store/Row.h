@@ -33,6 +33,17 @@ public:
             m_values[i] = value;
         }
     }
+    /// Adds a field known not to be in the row yet (reading rows from the store).
+    void append(const QString &name, const QVariant &value)
+    {
+        m_names.append(name);
+        m_values.append(value);
+    }
+    void reserve(int n)
+    {
+        m_names.reserve(n);
+        m_values.reserve(n);
+    }
     QVariant value(const QString &name) const
     {
         const int i = indexOf(name);

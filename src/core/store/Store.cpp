@@ -550,9 +550,10 @@ std::vector<Row> Store::rows(const QString &sql, const QVariantList &binds, cons
         fields.push_back(def ? def->field(rec.fieldName(i)) : nullptr);
     while (q.next()) {
         Row r;
+        r.reserve(rec.count());
         for (int i = 0; i < rec.count(); ++i) {
             const QVariant v = q.value(i);
-            r.set(fields[i] ? fields[i]->name : rec.fieldName(i),
+            r.append(fields[i] ? fields[i]->name : rec.fieldName(i),
                   fields[i] ? fromStored(*fields[i], v) : (v.isNull() ? QVariant() : v));
         }
         out.push_back(std::move(r));

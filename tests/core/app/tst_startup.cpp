@@ -281,12 +281,17 @@ private Q_SLOTS:
 
     void shouldEndWhenTheDataDirectoryIsMissing()
     {
+        // GIVEN a configured data location on a share that is not there (a directory named with
+        // --data for one run is made instead)
         Station s(*ts);
-        s.env.dataOption = s.local.filePath(u"offline-share/DATA"_s);
+        const QString offline = s.local.filePath(u"offline-share/DATA"_s);
+        s.env.dataOption.clear();
+        s.env.storeOption.clear();
+        s.registry.setValue(setting::kAliases, setting::kDataAlias, offline);
         s.prompter.expectInform(DataDirectoryMissingMessage());
         QCOMPARE(s.runAll(), Startup::Result::End);
         QVERIFY(s.prompter.verifyDone());
-        QVERIFY(!QFileInfo::exists(s.env.dataOption));
+        QVERIFY(!QFileInfo::exists(offline));
     }
 
     void shouldAskAboutAPriceUpdate_data()

@@ -1,0 +1,378 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The part search on a full manufacturer's list: a keystroke of incremental search (nearest
+// record plus a screenful), the exact part-number search with its fallbacks, and the wild
+// description search, each next to the raw indexed SQL on the same data. Prints the medians
+// and the ratio of each pair at the end.
+#include "app/ReferenceData.h"
+#include "platform/Clock.h"
+#include "platform/Prompter.h"
+#include "stock/PartSearch.h"
+#include "store/Store.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QRandomGenerator>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <map>
+
+using namespace lumora;
+using namespace lumora::store;
+
+namespace {
+
+constexpr int kStock = 200000;
+constexpr int kExtraPartnos = 100000; // 300,000 Partnos rows with the stock records' own
+constexpr int kMainList = 1000000;
+constexpr int kScreenful = 25;
+
+/// Answers every question the same way and says nothing (the fallbacks' dialogue).
+class QuietPrompter final : public platform::Prompter {
+public:
+    void inform(const QString &) override {}
+    void warn(const QString &) override {}
+    void error(const QString &) override {}
+    bool confirm(const QString &text) override
+    {
+        // Look in the manufacturer's list, but decline the nearest number and the rest.
+        return text.contains(QLatin1String("manufacturer's list"));
+    }
+    platform::Answer ask(const QString &) override { return platform::Answer::No; }
+    std::optional<QString> askValue(const QString &, const QString &) override { return std::nullopt; }
+    std::optional<QString> askPassword(const QString &) override { return std::nullopt; }
+    std::optional<QString> chooseFile(const QString &, const QString &, const QString &) override { return std::nullopt; }
+    std::optional<QString> chooseFolder(const QString &, const QString &) override { return std::nullopt; }
+};
+
+struct NoWindows final : stock::SearchWindows {
+    bool addNewStockRecord(const QString &, const QString &) override { return false; }
+    void showDeadStock(const QString &, const std::vector<stock::DeadStockLine> &) override {}
+};
+
+QString partNumber(QRandomGenerator &rng)
+{
+    return QStringLiteral("%1%2%3")
+        .arg(QChar('A' + int(rng.bounded(26))))
+        .arg(QChar('A' + int(rng.bounded(26))))
+        .arg(rng.bounded(100000000u), 8, 10, QLatin1Char('0'));
+}
+
+const char *const kWords[] = {
+    "BRAKE", "PAD", "SET", "DISC", "FRONT", "REAR", "LEFT", "RIGHT", "OIL", "FILTER", "AIR", "FUEL", "PUMP", "SEAL",
+    "GASKET", "BOLT", "NUT", "WASHER", "CLIP", "HOSE", "PIPE", "BELT", "TIMING", "KIT", "BULB", "LAMP", "MIRROR",
+    "GLASS", "WIPER", "BLADE", "ARM", "LINK", "BUSH", "MOUNT", "ENGINE", "GEARBOX", "CLUTCH", "PLATE", "COVER", "CAP",
+    "SENSOR", "SWITCH", "RELAY", "FUSE", "CABLE", "HANDLE", "LOCK", "KEY", "SPRING", "SHOCK", "ABSORBER", "STRUT",
+    "BEARING", "HUB", "WHEEL", "TYRE", "VALVE", "PLUG", "SPARK", "COIL", "INJECTOR", "THERMOSTAT", "RADIATOR", "FAN",
+    "MOTOR", "ALTERNATOR", "STARTER", "BATTERY", "TERMINAL", "BRACKET", "SCREW", "GROMMET", "O-RING", "PADDLE", "TRIM",
+    "PANEL", "DOOR", "BONNET", "BOOT", "BUMPER", "GRILLE", "BADGE", "MAT", "SEAT", "BELT-TENSIONER", "IDLER", "PULLEY",
+    "WATER", "COOLANT", "EXPANSION", "TANK", "SUMP", "DRAIN", "FLANGE", "JOINT", "BOOT-KIT", "DRIVESHAFT", "CV", "RACK"};
+constexpr int kWordCount = int(sizeof(kWords) / sizeof(kWords[0]));
+
+struct Fixture {
+    QTemporaryDir dir;
+    std::unique_ptr<Store> store;
+    QStringList stockNumbers, typedPrefixes, descriptionPrefixes, exactProbes;
+    platform::FixedClock clock{QDateTime(QDate(2026, 3, 4), QTime(9, 30))};
+    platform::ClockWaiter waiter{clock};
+    QuietPrompter prompter;
+    NoWindows windows;
+    std::unique_ptr<stock::StockContext> ctx;
+    std::unique_ptr<stock::PartSearch> search;
+
+    Fixture()
+    {
+        store = Store::open(StoreLocation::sqlite(dir.filePath(QStringLiteral("data"))));
+        InitializeStore(*store);
+        QRandomGenerator rng(20260304);
+        std::fprintf(stderr, "generating %d stock records, %d Partnos rows, %d list rows...\n", kStock,
+                     kStock + kExtraPartnos, kMainList);
+        Transaction tx(*store);
+        QSqlQuery stock(store->database()), partnos(store->database()), source(store->database());
+        stock.prepare(QStringLiteral(
+            "INSERT INTO \"Stock\" (\"Part ID\", \"Supplier #\", \"Stock #\", \"Description\", \"Type #\", \"Stock In Hand\", "
+            "\"Retail Price\", \"Trade Price\", \"Cost Price\", \"BasePrice\", \"Vat Code\", \"SellQty\", \"ListPrice\", \"Lock\") "
+            "VALUES (?, 'ACME', ?, ?, 's1', ?, ?, ?, ?, ?, 'v1', 1, ?, 0)"));
+        partnos.prepare(QStringLiteral("INSERT INTO \"Partnos\" (\"Supplier #\", \"Part #\", \"Part ID\") VALUES (?, ?, ?)"));
+        source.prepare(QStringLiteral("INSERT INTO \"Source\" (\"Supplier #\", \"Part #\", \"Price\", \"Re-order Quantity\") "
+                                      "VALUES ('MAIN', ?, ?, 1)"));
+        for (int i = 0; i < kStock; ++i) {
+            const QString id = QStringLiteral("LUM%1").arg(i, 6, 10, QLatin1Char('0'));
+            const QString number = partNumber(rng);
+            QStringList words;
+            const int n = 2 + int(rng.bounded(3));
+            for (int w = 0; w < n; ++w)
+                words << QString::fromLatin1(kWords[rng.bounded(kWordCount)]);
+            const qint64 retail = 10000 + qint64(rng.bounded(2000000));
+            stock.addBindValue(id);
+            stock.addBindValue(number);
+            stock.addBindValue(words.join(QLatin1Char(' ')));
+            stock.addBindValue(double(rng.bounded(20)));
+            stock.addBindValue(retail);
+            stock.addBindValue(retail * 3 / 4);
+            stock.addBindValue(retail / 2);
+            stock.addBindValue(retail * 11 / 20);
+            stock.addBindValue(retail * 9 / 10);
+            stock.exec();
+            partnos.addBindValue(QStringLiteral("ACME"));
+            partnos.addBindValue(number);
+            partnos.addBindValue(id);
+            partnos.exec();
+            stockNumbers << number;
+            if (i % 397 == 0) {
+                typedPrefixes << number.left(5);
+                descriptionPrefixes << words.first().left(3);
+            }
+        }
+        // Numbers linked to stock records (earlier references) and to parts not stocked.
+        QStringList linkedOnly;
+        for (int i = 0; i < kExtraPartnos; ++i) {
+            const QString number = partNumber(rng);
+            const bool stocked = i % 2 == 0;
+            partnos.addBindValue(stocked ? QString() : QStringLiteral("VARN"));
+            partnos.addBindValue(number);
+            partnos.addBindValue(stocked ? QStringLiteral("LUM%1").arg(int(rng.bounded(kStock)), 6, 10, QLatin1Char('0'))
+                                         : QStringLiteral("LUM%1").arg(kStock + i, 6, 10, QLatin1Char('0')));
+            partnos.exec();
+            if (i % 997 == 0)
+                exactProbes << number; // linked, and (every other one) not stocked: the list fallback
+        }
+        for (int i = 0; i < kMainList; ++i) {
+            source.addBindValue(partNumber(rng));
+            source.addBindValue(qint64(10000 + rng.bounded(2000000)));
+            source.exec();
+        }
+        tx.commit();
+        store->exec(QStringLiteral("ANALYZE"));
+        for (int i = 0; i < stockNumbers.size(); i += 1999)
+            exactProbes << stockNumbers.at(i); // found in stock
+        for (int i = 0; i < 100; ++i)
+            exactProbes << partNumber(rng); // nowhere: declined at the first question
+
+        ctx = std::make_unique<stock::StockContext>(stock::StockContext{*store, prompter, clock, waiter, nullptr, {}, {}, QString(), true, QString()});
+        stock::SearchSettings settings;
+        settings.colourize = true;
+        search = std::make_unique<stock::PartSearch>(*ctx, settings, windows);
+        search->selectCustomer(1);
+    }
+};
+
+Fixture &fixture()
+{
+    static Fixture f;
+    return f;
+}
+
+QString stockColumns(Store &s)
+{
+    QStringList cols;
+    for (const FieldDef &fd : s.table(QStringLiteral("Stock")).fields)
+        cols << Store::quote(fd.name);
+    return cols.join(QStringLiteral(", "));
+}
+
+/// Reads every column of every row, as a grid would.
+int drain(QSqlQuery &q)
+{
+    int n = 0;
+    const int cols = q.record().count();
+    while (q.next()) {
+        for (int c = 0; c < cols; ++c)
+            benchmark::DoNotOptimize(q.value(c));
+        ++n;
+    }
+    q.finish();
+    return n;
+}
+
+// ---- a keystroke of incremental search ------------------------------------------------------
+
+void BM_IncrementalNumber(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    int i = 0;
+    for (auto _ : state) {
+        auto page = f.search->nearest(stock::SearchOrder::PartNumber, f.typedPrefixes.at(i++ % f.typedPrefixes.size()), kScreenful);
+        benchmark::DoNotOptimize(page);
+    }
+}
+
+void BM_IncrementalNumberRawSql(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    QSqlQuery q(f.store->database());
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT %1 FROM \"Stock\" WHERE \"Stock #\" >= ? ORDER BY \"Stock #\" LIMIT %2")
+                  .arg(stockColumns(*f.store))
+                  .arg(kScreenful));
+    int i = 0;
+    for (auto _ : state) {
+        q.bindValue(0, f.typedPrefixes.at(i++ % f.typedPrefixes.size()));
+        q.exec();
+        benchmark::DoNotOptimize(drain(q));
+    }
+}
+
+void BM_IncrementalDescription(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    int i = 0;
+    for (auto _ : state) {
+        auto page = f.search->nearest(stock::SearchOrder::Description,
+                                      f.descriptionPrefixes.at(i++ % f.descriptionPrefixes.size()), kScreenful);
+        benchmark::DoNotOptimize(page);
+    }
+}
+
+void BM_IncrementalDescriptionRawSql(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    QSqlQuery q(f.store->database());
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT %1 FROM \"Stock\" WHERE \"Description\" >= ? ORDER BY \"Description\" LIMIT %2")
+                  .arg(stockColumns(*f.store))
+                  .arg(kScreenful));
+    int i = 0;
+    for (auto _ : state) {
+        q.bindValue(0, f.descriptionPrefixes.at(i++ % f.descriptionPrefixes.size()));
+        q.exec();
+        benchmark::DoNotOptimize(drain(q));
+    }
+}
+
+// ---- the exact part-number search with its fallbacks ----------------------------------------
+
+void BM_ExactNumberSearch(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    int i = 0;
+    for (auto _ : state) {
+        auto r = f.search->searchNumber(f.exactProbes.at(i++ % f.exactProbes.size()));
+        benchmark::DoNotOptimize(r);
+    }
+}
+
+void BM_ExactNumberSearchRawSql(benchmark::State &state)
+{
+    // The same lookups by hand: the stock record by number; the number's links; the linked
+    // record; the nearest list number.
+    Fixture &f = fixture();
+    QSqlDatabase db = f.store->database();
+    QSqlQuery byNumber(db), links(db), byId(db), nearestList(db);
+    for (QSqlQuery *q : {&byNumber, &links, &byId, &nearestList})
+        q->setForwardOnly(true);
+    byNumber.prepare(QStringLiteral("SELECT %1 FROM \"Stock\" WHERE \"Stock #\" = ? LIMIT 1").arg(stockColumns(*f.store)));
+    links.prepare(QStringLiteral("SELECT \"Supplier #\", \"Part #\", \"Part ID\" FROM \"Partnos\" WHERE \"Part #\" = ?"));
+    byId.prepare(QStringLiteral("SELECT %1 FROM \"Stock\" WHERE \"Part ID\" = ?").arg(stockColumns(*f.store)));
+    nearestList.prepare(QStringLiteral("SELECT \"Part #\", \"Price\" FROM \"Source\" WHERE \"Supplier #\" = 'MAIN' AND "
+                                       "\"Part #\" >= ? ORDER BY \"Part #\" LIMIT 1"));
+    int i = 0;
+    for (auto _ : state) {
+        const QString n = f.exactProbes.at(i++ % f.exactProbes.size());
+        byNumber.bindValue(0, n);
+        byNumber.exec();
+        if (drain(byNumber) > 0)
+            continue;
+        links.bindValue(0, n);
+        links.exec();
+        QStringList ids;
+        while (links.next())
+            ids << links.value(2).toString();
+        links.finish();
+        bool stocked = false;
+        for (const QString &id : ids) {
+            byId.bindValue(0, id);
+            byId.exec();
+            stocked = drain(byId) > 0;
+            if (stocked)
+                break;
+        }
+        if (!ids.isEmpty() && !stocked) {
+            nearestList.bindValue(0, n);
+            nearestList.exec();
+            benchmark::DoNotOptimize(drain(nearestList));
+        }
+    }
+}
+
+// ---- wild description search ----------------------------------------------------------------
+
+void BM_WildDescription(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    for (auto _ : state) {
+        auto rows = f.search->wildSearch(stock::SearchOrder::Description, QStringLiteral("thermo"), false);
+        benchmark::DoNotOptimize(rows);
+    }
+}
+
+void BM_WildDescriptionRawSql(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    QSqlQuery q(f.store->database());
+    q.setForwardOnly(true);
+    // The search's own condition, the pattern bound.
+    q.prepare(QStringLiteral("SELECT %1 FROM \"Stock\" WHERE \"Description\" LIKE ? ESCAPE '\\' "
+                             "ORDER BY \"Description\"")
+                  .arg(stockColumns(*f.store)));
+    for (auto _ : state) {
+        q.bindValue(0, QStringLiteral("%THERMO%"));
+        q.exec();
+        benchmark::DoNotOptimize(drain(q));
+    }
+}
+
+BENCHMARK(BM_IncrementalNumber)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_IncrementalNumberRawSql)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_IncrementalDescription)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_IncrementalDescriptionRawSql)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ExactNumberSearch)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ExactNumberSearchRawSql)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_WildDescription)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_WildDescriptionRawSql)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+/// The console report, plus the medians kept for the ratio table.
+class MedianReporter final : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> medianMs;
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run &r : runs)
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
+                medianMs[r.run_name.function_name] =
+                    r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit) * 1000.0;
+    }
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    struct Pair {
+        const char *name, *label;
+        double limitMs;
+    };
+    const Pair pairs[] = {{"BM_IncrementalNumber", "keystroke, by number (nearest + 25 rows)", 16},
+                          {"BM_IncrementalDescription", "keystroke, by description (nearest + 25 rows)", 16},
+                          {"BM_ExactNumberSearch", "exact part number with fallbacks", 5},
+                          {"BM_WildDescription", "wild description search", 100}};
+    std::printf("\n%-48s %12s %12s %7s %10s\n", "median (SQLite)", "search ms", "raw SQL ms", "ratio", "limit ms");
+    for (const Pair &p : pairs) {
+        const auto a = reporter.medianMs.find(p.name);
+        const auto b = reporter.medianMs.find(std::string(p.name) + "RawSql");
+        if (a == reporter.medianMs.end() || b == reporter.medianMs.end())
+            continue;
+        std::printf("%-48s %12.3f %12.3f %7.2f %10.0f%s\n", p.label, a->second, b->second, a->second / b->second,
+                    p.limitMs, a->second < p.limitMs && a->second / b->second < 2 ? "" : "  <-- over");
+    }
+    return 0;
+}

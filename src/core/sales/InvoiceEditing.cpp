@@ -1,0 +1,681 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "sales/InvoiceEditing.h"
+
+#include "app/Workstations.h"
+#include "customers/CustomerRecord.h"
+#include "customers/Vehicles.h"
+#include "platform/Clock.h"
+#include "platform/Prompter.h"
+#include "platform/Registry.h"
+#include "print/NumberFormat.h"
+#include "purchasing/OrderCalculation.h"
+#include "store/Sequence.h"
+#include "store/Sessions.h"
+#include "store/Store.h"
+
+#include <QRegularExpression>
+#include <QSqlQuery>
+
+#include <cmath>
+
+namespace lumora::sales {
+
+namespace {
+using S = QString;
+using store::Row;
+
+const QString kInvhead = S("Invhead");
+const QString kInvLine = S("InvLine");
+const QString kCustomer = S("Customer");
+const QString kNo = S("Invoice #");
+const QString kCustId = S("Customer ID");
+const QString kRef = S("Reference");
+const QString kLocation = S("Location");
+const QString kSaleType = S("SaleType");
+const QString kThisComputer = S("ThisComputer");
+const QString kEmpty = S("#EMPTY#");
+const QString kOrder = S("#ORDER#");
+
+store::Cond eq(const QString &field, const QVariant &value)
+{
+    return {field, S("="), value};
+}
+
+bool isSystemCustomer(int id)
+{
+    return id >= 1 && id <= 3;
+}
+} // namespace
+
+namespace editor_text {
+QString sequenceFailedLog() { return S("DATA ERROR - Sequal failed to get invoice #(from New Invoice procedure)"); }
+QString inUseElsewhere() { return S("Sorry, this Invoice is in use elsewhere ! Please try later"); }
+QString customerBeingEdited() { return S("Sorry, this customer is being edited by another user! - Please try later"); }
+QString specialTerms()
+{
+    return S("      Special terms selected !\r\nPlease close the invoice and use\r\ncustomer records to edit the terms");
+}
+QString cannotBeEstimate()
+{
+    return S("Sorry, this invoice has stock items or one off orders\r\nit cannot be converted to an Estimate");
+}
+QString convertQuote()
+{
+    return S("Converting this QUOTE to an invoice will allocate\r\nstock and create one off orders. This is NOT "
+             "reversable !\r\nAre you sure you wish to CONVERT now ?");
+}
+QString alreadyOpen(const QString &kind)
+{
+    return S("This customer already has an ") + kind + S(" open\r\n") + S("     Would you like to use it ?");
+}
+QString switchNotPossible(const QString &kind)
+{
+    return S("Sorry, switch not possible. The ") + kind + S(" is\r\n") + S("currently being edited elsewhere");
+}
+QString addItemsToPrevious(const QString &kind) { return S("Do you want to add these items to the previous ") + kind + S(" ?"); }
+QString previousNotTransfer(const QString &kind)
+{
+    return S("You have chosen to use a PREVIOUS ") + kind + S(" but not to transfer\r\n") + S("these parts. Proceed ?");
+}
+QString deleteEmpty(const QString &kind) { return S("Delete this empty ") + kind + S(" ?"); }
+QString cannotReturnToStock()
+{
+    return S("Cannot return part to stock because another user is editing this part !\r\nPlease try later.");
+}
+QString noNotes(const QString &customerName) { return S("No notes available on ") + customerName; }
+QString noVehicleData() { return S("Sorry, cannot record vehicle data for this customer"); }
+QString buildInvoiceFirst() { return S("Please build the invoice before trying to convert to a template"); }
+QString noPreviousInvoices() { return S("No previous invoices exist for this customer"); }
+QString selectClientFirst() { return S("Please select a client first"); }
+} // namespace editor_text
+
+QString LimitAddressLines(const QString &text)
+{
+    QStringList lines = text.split(QRegularExpression(S("\r\n|\n|\r")));
+    if (lines.size() <= 7)
+        return text;
+    lines = lines.mid(0, 7);
+    return lines.join(S("\r\n"));
+}
+
+InvoiceEditing::InvoiceEditing(EditorServices services) : m_s(std::move(services)), m_data(m_s.store, m_s.clock) {}
+
+InvoiceEditing::~InvoiceEditing()
+{
+    try {
+        release();
+    } catch (const store::StoreError &) {
+        // The connection is gone; the lock dies with the session.
+    }
+}
+
+void InvoiceEditing::writeLog(const QString &entry) const
+{
+    if (m_s.log)
+        m_s.log(entry);
+}
+
+void InvoiceEditing::take(int invoiceNo)
+{
+    m_invoiceNo = invoiceNo;
+    m_closedByInactivity = false;
+    m_stockAdjust = true;
+    const Row h = header();
+    m_estimate = h.text(kLocation) == QLatin1String("E");
+    if (m_estimate)
+        m_stockAdjust = false;
+    refreshAccountCash();
+}
+
+void InvoiceEditing::release()
+{
+    if (m_locked && m_s.sessions)
+        m_s.sessions->unlock(kInvhead, QString::number(m_invoiceNo));
+    m_locked = false;
+}
+
+bool InvoiceEditing::openNew(const QString &location)
+{
+    const int number = m_s.drawInvoiceNumber
+        ? m_s.drawInvoiceNumber()
+        : store::NextSequenceNumber(m_s.store, m_s.prompter, m_s.waiter, kNo);
+    if (number < 0) {
+        writeLog(editor_text::sequenceFailedLog());
+        return false;
+    }
+    m_s.store.insert(kInvhead, m_data.newHeader(number, location));
+    if (m_s.sessions)
+        m_locked = m_s.sessions->tryLock(kInvhead, QString::number(number));
+    take(number);
+    writeLog((location == QLatin1String("E") ? S("NEW ESTIMATE ") : S("NEW INVOICE ")) + QString::number(number));
+    return true;
+}
+
+Outcome InvoiceEditing::openExisting(int invoiceNo)
+{
+    if (m_s.sessions && !m_s.sessions->tryLock(kInvhead, QString::number(invoiceNo))) {
+        m_s.prompter.inform(editor_text::inUseElsewhere());
+        return Outcome::refused(editor_text::inUseElsewhere());
+    }
+    if (!m_data.header(invoiceNo)) {
+        if (m_s.sessions)
+            m_s.sessions->unlock(kInvhead, QString::number(invoiceNo));
+        return Outcome::refused(S("There is no open document %1").arg(invoiceNo));
+    }
+    m_locked = m_s.sessions != nullptr;
+    take(invoiceNo);
+    writeLog(QString::number(invoiceNo) + S(" OPENED"));
+    return Outcome::done();
+}
+
+Outcome InvoiceEditing::adopt(int invoiceNo)
+{
+    return openExisting(invoiceNo);
+}
+
+Row InvoiceEditing::header()
+{
+    if (m_invoiceNo <= 0)
+        return {};
+    return m_data.header(m_invoiceNo).value_or(Row{});
+}
+
+std::optional<Document> InvoiceEditing::document(bool listPriceOff)
+{
+    return m_data.load(m_invoiceNo, listPriceOff);
+}
+
+int InvoiceEditing::customerId()
+{
+    return header().integer(kCustId);
+}
+
+int InvoiceEditing::lineCount()
+{
+    return int(m_s.store.count(kInvLine, {eq(kNo, m_invoiceNo)}));
+}
+
+void InvoiceEditing::updateHeader(const Row &values)
+{
+    m_s.store.update(kInvhead, values, {eq(kNo, m_invoiceNo)});
+}
+
+Row InvoiceEditing::customer(int id)
+{
+    return m_s.store.findKey(kCustomer, {id}).value_or(Row{});
+}
+
+QString InvoiceEditing::customerNameOf(int id)
+{
+    return customer(id).text(S("Name"));
+}
+
+bool InvoiceEditing::lockedByAnyone(const QString &table, const QString &key)
+{
+    return m_s.sessions && IsRecordLockedByAnyone(*m_s.sessions, table, key);
+}
+
+bool InvoiceEditing::systemFlag(const QString &field)
+{
+    const auto sys = m_s.store.first(S("System"));
+    return sys && sys->logical(field);
+}
+
+QString InvoiceEditing::kind() const
+{
+    return m_estimate ? S("Estimate") : S("Invoice");
+}
+
+void InvoiceEditing::refreshAccountCash()
+{
+    const Row c = customer(customerId());
+    m_accountCash = c.logical(S("Account?")) ? S("Account") : S("Cash");
+}
+
+void InvoiceEditing::activate()
+{
+    m_closedByInactivity = false;
+    const Row h = header();
+    m_estimate = h.text(kLocation) == QLatin1String("E");
+    if (m_estimate)
+        m_stockAdjust = false;
+    if (h.text(kRef) == kEmpty && !m_deletedView)
+        updateHeader(Row{{kRef, QVariant()}});
+}
+
+EditorWindowState InvoiceEditing::windowState()
+{
+    EditorWindowState st;
+    const Row h = header();
+    const int id = h.integer(kCustId);
+    const Row c = customer(id);
+    const QString terms = c.text(S("Terms #"));
+    const QString date = h.value(S("Date")).toDate().toString(S("dd/MM/yyyy"));
+    st.customerId = id;
+    st.customerName = c.text(S("Name"));
+    st.terms = terms;
+    st.readOnly = m_deletedView;
+    st.estimate = m_estimate;
+    if (id == 3) {
+        st.quickPrintCaption = S("Returns Note");
+        st.issueEnabled = false;
+    } else {
+        st.quickPrintCaption = S("Pick &List - Job Sheet");
+        st.issueEnabled = !m_deletedView;
+    }
+    st.termsEnabled = !isSystemCustomer(id) && terms != QLatin1String("t2") && terms != QLatin1String("t3");
+    st.accountCashEnabled = !isSystemCustomer(id) && terms != QLatin1String("t3");
+    st.accountCash = m_accountCash;
+    const auto sys = m_s.store.first(S("System"));
+    st.staffVisible = sys && sys->logical(S("Labour")) && lineCount() > 0;
+    st.savePlaceVisible = !h.text(kSaleType).isEmpty() && h.text(kSaleType) != QLatin1String("i0");
+    const bool retailColumns = sys && sys->text(S("ListColumn")).compare(S("Retail"), Qt::CaseInsensitive) == 0;
+    if (retailColumns && terms == QLatin1String("t1")) {
+        st.column4 = S("Retail");
+        st.column5 = S("Trade");
+    } else {
+        st.column4 = S("List");
+        st.column5 = S("Our Price");
+    }
+    auto flag = [this](const char *name, bool def) {
+        return m_s.registry ? m_s.registry->flag(kThisComputer, S(name), def) : def;
+    };
+    if (m_estimate) {
+        st.panelColour = kEstimatePanelColour;
+        m_stockAdjust = false;
+        st.blinkWarning = true;
+        st.issueCaption = S("Print");
+        st.reminderVisible = false;
+        st.caption = S("Estimate created on ") + date;
+        st.printerDialogChecked = true;
+        st.optionsEnabled = false;
+        st.payMethodChecked = false;
+    } else {
+        st.panelColour = kInvoicePanelColour;
+        st.issueCaption = S("Issue");
+        st.blinkWarning = !m_stockAdjust;
+        st.reminderVisible = sys && sys->logical(S("Reminder"));
+        st.caption = S("Invoice created on ") + date;
+        st.printerDialogChecked = flag("Invoice Show Printer", false);
+        st.payMethodChecked = flag("Print Pay Method", true);
+        st.optionsEnabled = !m_deletedView;
+    }
+    st.stockAdjust = m_stockAdjust;
+    return st;
+}
+
+// ---- customer --------------------------------------------------------------------------------
+
+Outcome InvoiceEditing::chooseCustomer(int customerId, int heldBefore)
+{
+    if (lockedByAnyone(kCustomer, QString::number(customerId))) {
+        m_s.prompter.inform(editor_text::customerBeingEdited());
+        updateHeader(Row{{kCustId, heldBefore}});
+        refreshAccountCash();
+        return Outcome::refused(editor_text::customerBeingEdited());
+    }
+    int id = customerId;
+    if (id == 99) {
+        // The first customer of the box's list, in name order.
+        const auto first = m_s.store.first(kCustomer, {{kCustId, S("<>"), 99}}, {{S("Name")}});
+        if (first)
+            id = first->integer(kCustId);
+    }
+    Row values{{kCustId, id}};
+    const Row h = header();
+    if (h.text(kLocation) != QLatin1String("W")) {
+        const QString ref = customer(id).text(S("Ref"));
+        values.set(kRef, ref.isEmpty() ? QVariant() : QVariant(ref));
+    } else {
+        const auto vehicles = customers::VehiclesOf(m_s.store, id);
+        if (vehicles.size() >= 2)
+            values.set(kRef, S("select !"));
+        else if (vehicles.size() == 1)
+            values.set(kRef, vehicles.front().text(S("RegNo")));
+        else
+            values.set(kRef, QVariant());
+    }
+    // A counter customer starts with a blank address on this document: the address is the
+    // document's own, never the shared customer record's.
+    if (isSystemCustomer(id) && !isSystemCustomer(h.integer(kCustId))) {
+        values.set(S("Invoice Address"), QVariant());
+        values.set(S("Shipping Address"), QVariant());
+    }
+    updateHeader(values);
+    refreshAccountCash();
+    writeLog(QString::number(m_invoiceNo) + S(" - INVOICE - name change to ") + customerNameOf(id));
+    return Outcome::done();
+}
+
+Outcome InvoiceEditing::leaveCustomerBox(const std::function<std::optional<int>()> &newCustomer,
+                                         const ListFilter &listFilter)
+{
+    int id = customerId();
+    if (id == 0) {
+        const std::optional<int> made = newCustomer ? newCustomer() : std::nullopt;
+        id = made.value_or(1);
+        updateHeader(Row{{kCustId, id}});
+    }
+    const Row c = customer(id);
+    if (!c.text(S("Ref")).isEmpty())
+        updateHeader(Row{{kRef, c.text(S("Ref"))}});
+    refreshAccountCash();
+    if (id < customers::kFirstCustomerId || m_estimate || m_deletedView)
+        return Outcome::done();
+
+    // An open document of the same customer among those the list shows; this one excluded.
+    QVariantList binds;
+    QString sql = S("SELECT ") + m_s.store.f(kInvhead, kNo) + S(", ") + m_s.store.f(kInvhead, kLocation) + S(" FROM ")
+        + m_s.store.t(kInvhead) + S(" h WHERE h.") + m_s.store.f(kInvhead, kCustId) + S(" = ? AND h.")
+        + m_s.store.f(kInvhead, kNo) + S(" <> ?");
+    binds << id << m_invoiceNo;
+    const QString cond = listFilter.sql(m_s.store, S("h"), binds);
+    if (!cond.isEmpty())
+        sql += S(" AND (") + cond + S(")");
+    sql += S(" ORDER BY h.") + m_s.store.f(kInvhead, kNo);
+    QSqlQuery q = m_s.store.exec(sql, binds);
+    if (!q.next())
+        return Outcome::done();
+    const int earlier = q.value(0).toInt();
+    const QString earlierLocation = q.value(1).toString();
+    q.finish();
+    if (earlierLocation == QLatin1String("E"))
+        return Outcome::done();
+    return switchToEarlier(earlier, id);
+}
+
+Outcome InvoiceEditing::switchToEarlier(int earlier, int id)
+{
+    const QString k = S("Invoice");
+    const QString name = customerNameOf(id);
+    const QString num = QString::number(m_invoiceNo);
+    if (!m_s.prompter.confirm(editor_text::alreadyOpen(k))) {
+        writeLog(num + S(" - INVOICE - user selected to NOT use earlier invoice - ") + name);
+        return Outcome::done();
+    }
+    const QString earlierKey = QString::number(earlier);
+    if (lockedByAnyone(kInvhead, earlierKey) || (m_s.sessions && !m_s.sessions->tryLock(kInvhead, earlierKey))) {
+        m_s.prompter.inform(editor_text::switchNotPossible(k));
+        return Outcome::refused(editor_text::switchNotPossible(k));
+    }
+    // From here this editor holds the earlier document too.
+    auto unlockEarlier = [&] {
+        if (m_s.sessions)
+            m_s.sessions->unlock(kInvhead, earlierKey);
+    };
+    writeLog(num + S(" - INVOICE - user selected to use earlier ") + k + S(" - ") + name);
+
+    bool transfer = true;
+    if (lineCount() > 0) {
+        transfer = m_s.prompter.confirm(editor_text::addItemsToPrevious(k));
+        if (!transfer && !m_s.prompter.confirm(editor_text::previousNotTransfer(k))) {
+            // Use the earlier document; the current one stays as it is.
+            release();
+            m_locked = m_s.sessions != nullptr;
+            take(earlier);
+            activate();
+            return Outcome::done();
+        }
+    }
+    try {
+        if (!transfer) {
+            const Outcome returned = ReturnAllLinesAndDelete(m_s, m_invoiceNo);
+            if (!returned.isDone()) {
+                unlockEarlier();
+                return returned;
+            }
+        }
+        store::Transaction tx(m_s.store);
+        if (transfer) {
+            const auto last = m_s.store.first(kInvLine, {eq(kNo, earlier)}, {{S("Line #"), true}});
+            double next = last ? std::floor(last->number(S("Line #"))) + 1 : 1;
+            const auto lines = m_s.store.select(kInvLine, {eq(kNo, m_invoiceNo)}, {{S("Line #")}});
+            for (const Row &line : lines) {
+                m_s.store.update(kInvLine, Row{{kNo, earlier}, {S("Line #"), next}},
+                                 {eq(kNo, m_invoiceNo), eq(S("Line #"), line.value(S("Line #")))});
+                next += 1;
+            }
+            m_s.store.update(S("Orders"), Row{{kNo, earlier}}, {eq(kNo, m_invoiceNo)});
+        }
+        m_s.store.remove(kInvhead, {eq(kNo, m_invoiceNo)});
+        tx.commit();
+    } catch (...) {
+        unlockEarlier();
+        throw;
+    }
+    release();
+    m_locked = m_s.sessions != nullptr;
+    take(earlier);
+    activate();
+    return Outcome::done();
+}
+
+bool InvoiceEditing::showNotesOnLeaving()
+{
+    return systemFlag(S("Customer Notes")) && !customer(customerId()).text(S("Notes")).trimmed().isEmpty();
+}
+
+Outcome InvoiceEditing::chooseTerms(const QString &terms)
+{
+    const int id = customerId();
+    if (isSystemCustomer(id))
+        return Outcome::refused(S("The terms of a system customer are not changed here"));
+    if (terms == QLatin1String("t2") || terms == QLatin1String("t3")) {
+        m_s.prompter.inform(editor_text::specialTerms());
+        return Outcome::refused(editor_text::specialTerms());
+    }
+    const QString current = customer(id).text(S("Terms #"));
+    if (current == QLatin1String("t2") || current == QLatin1String("t3")) {
+        m_s.prompter.inform(editor_text::specialTerms());
+        return Outcome::refused(editor_text::specialTerms());
+    }
+    if (terms != QLatin1String("t0") && terms != QLatin1String("t1") && terms != QLatin1String("t4"))
+        return Outcome::refused(S("Terms %1 are not offered").arg(terms));
+    if (m_s.sessions && m_s.sessions->isLockedElsewhere(kCustomer, QString::number(id))) {
+        m_s.prompter.inform(editor_text::customerBeingEdited());
+        return Outcome::refused(editor_text::customerBeingEdited());
+    }
+    m_s.store.update(kCustomer, Row{{S("Terms #"), terms}}, {eq(kCustId, id)});
+    return Outcome::done();
+}
+
+Outcome InvoiceEditing::setReference(const QString &reference)
+{
+    if (reference.contains(QLatin1Char('#')))
+        return Outcome::refused(S("\"#\" cannot be typed in the reference"));
+    const QString ref = reference.toUpper().left(10);
+    updateHeader(Row{{kRef, ref.isEmpty() ? QVariant() : QVariant(ref)}});
+    return Outcome::done();
+}
+
+void InvoiceEditing::setMileage(int mileage)
+{
+    updateHeader(Row{{S("Mileage"), mileage}});
+}
+
+Outcome InvoiceEditing::chooseLocation(const QString &code)
+{
+    const QString loc = code.trimmed().toUpper();
+    if (loc == QLatin1String("Z") || !m_s.store.findKey(S("Location"), {loc}))
+        return Outcome::refused(S("Location %1 is not offered").arg(loc));
+    if (loc == QLatin1String("E")) {
+        if (m_estimate)
+            return Outcome::done();
+        const qint64 stocked = m_s.store.count(kInvLine, {eq(kNo, m_invoiceNo), {S("Type #"), S("="), S("s1")}})
+            + m_s.store.count(kInvLine, {eq(kNo, m_invoiceNo), {S("Type #"), S("="), S("s5")}});
+        if (stocked > 0) {
+            m_s.prompter.inform(editor_text::cannotBeEstimate());
+            updateHeader(Row{{kLocation, S("A")}});
+            return Outcome::refused(editor_text::cannotBeEstimate());
+        }
+        updateHeader(Row{{kLocation, loc}});
+        m_estimate = true;
+        m_stockAdjust = false;
+        return Outcome::done();
+    }
+    if (m_estimate) {
+        const bool rov = m_data.partPrefix().left(3) == QLatin1String("ROV");
+        if (lineCount() > 0 && !rov && !m_s.prompter.confirm(editor_text::convertQuote())) {
+            updateHeader(Row{{kLocation, S("E")}});
+            return Outcome::cancelled();
+        }
+        // Allocating the estimate's stock and raising its one-off orders is the lines' work.
+        m_estimate = false;
+        m_stockAdjust = true;
+    }
+    updateHeader(Row{{kLocation, loc}});
+    return Outcome::done();
+}
+
+Outcome InvoiceEditing::chooseSaleType(const QString &code)
+{
+    if (!m_s.store.findKey(S("SaleType"), {code}))
+        return Outcome::refused(S("Sale type %1 is not offered").arg(code));
+    updateHeader(Row{{kSaleType, code}});
+    return Outcome::done();
+}
+
+QString InvoiceEditing::invoiceAddress()
+{
+    const int id = customerId();
+    return isSystemCustomer(id) ? header().text(S("Invoice Address")) : customer(id).text(S("Invoice Address"));
+}
+
+QString InvoiceEditing::shippingAddress()
+{
+    const int id = customerId();
+    return isSystemCustomer(id) ? header().text(S("Shipping Address")) : customer(id).text(S("Shipping Address"));
+}
+
+void InvoiceEditing::setInvoiceAddress(const QString &text)
+{
+    const int id = customerId();
+    const QString limited = LimitAddressLines(text);
+    if (isSystemCustomer(id))
+        updateHeader(Row{{S("Invoice Address"), limited}});
+    else
+        m_s.store.update(kCustomer, Row{{S("Invoice Address"), limited}}, {eq(kCustId, id)});
+}
+
+void InvoiceEditing::setShippingAddress(const QString &text)
+{
+    const int id = customerId();
+    const QString limited = LimitAddressLines(text);
+    if (isSystemCustomer(id))
+        updateHeader(Row{{S("Shipping Address"), limited}});
+    else
+        m_s.store.update(kCustomer, Row{{S("Shipping Address"), limited}}, {eq(kCustId, id)});
+}
+
+QString InvoiceEditing::profitText(QChar currencySymbol)
+{
+    const DocumentTotals t = m_data.totals(m_invoiceNo);
+    if (t.totalExVat.isZero())
+        return {};
+    const Money profit = t.totalExVat - t.invoiceCost;
+    const double percent = profit.toDouble() / t.totalExVat.toDouble() * 100.0;
+    return print::FormatMoney8(profit, QString(currencySymbol)) + S("  ") + QString::number(percent) + S("%");
+}
+
+// ---- closing ---------------------------------------------------------------------------------
+
+InvoiceEditing::CloseResult InvoiceEditing::close(bool byInactivity)
+{
+    m_closedByInactivity = byInactivity;
+    const QString k = kind();
+    m_estimate = false;
+    m_stockAdjust = true;
+    const QString num = QString::number(m_invoiceNo);
+    Row h = header();
+    if (h.isEmpty()) {
+        release();
+        m_invoiceNo = 0;
+        return CloseResult::Deleted;
+    }
+    const bool empty = lineCount() == 0;
+    if (m_deletedView) {
+        writeLog(num + S(" CLOSED"));
+        release();
+        m_invoiceNo = 0;
+        return CloseResult::Kept;
+    }
+    Row values;
+    QString ref = h.text(kRef);
+    if (empty && !byInactivity) {
+        if (m_s.prompter.confirm(editor_text::deleteEmpty(k))) {
+            writeLog(num + S("EMPTY DOC deleted"));
+            m_s.store.remove(kInvhead, {eq(kNo, m_invoiceNo)});
+            release();
+            m_invoiceNo = 0;
+            return CloseResult::Deleted;
+        }
+        if (ref == kOrder)
+            ref.clear();
+    }
+    if (empty && ref.isEmpty())
+        ref = kEmpty;
+    values.set(kRef, ref.isEmpty() ? QVariant() : QVariant(ref));
+    const int id = h.integer(kCustId);
+    const Row c = customer(id);
+    if (!isSystemCustomer(id)) {
+        // Counter customers keep the address typed on the document itself.
+        values.set(S("Invoice Address"), c.value(S("Invoice Address")));
+        values.set(S("Shipping Address"), c.value(S("Shipping Address")));
+    }
+    updateHeader(values);
+    if (!isSystemCustomer(id) && !c.isEmpty() && c.text(S("Terms #")) != QLatin1String("t3") && systemFlag(S("PrevRef"))
+        && ref != kOrder && ref != kEmpty && !lockedByAnyone(kCustomer, QString::number(id))) {
+        m_s.store.update(kCustomer, Row{{S("Ref"), ref.isEmpty() ? QVariant() : QVariant(ref)}}, {eq(kCustId, id)});
+    }
+    writeLog(num + S(" CLOSED"));
+    release();
+    m_invoiceNo = 0;
+    return CloseResult::Kept;
+}
+
+// ---- returning lines -------------------------------------------------------------------------
+
+Outcome ReturnAllLinesAndDelete(EditorServices &s, int invoiceNo)
+{
+    const auto lines = s.store.select(kInvLine, {eq(kNo, invoiceNo)}, {{S("Line #")}});
+    QStringList parts;
+    // Every stock record must be free before anything is changed.
+    for (const Row &line : lines) {
+        if (line.text(S("Type #")) != QLatin1String("s1") || line.text(S("Part ID")).isEmpty())
+            continue;
+        const QString partId = line.text(S("Part ID"));
+        if (s.sessions && s.sessions->isLockedElsewhere(S("Stock"), partId)) {
+            s.prompter.inform(editor_text::cannotReturnToStock());
+            return Outcome::refused(editor_text::cannotReturnToStock());
+        }
+    }
+    {
+        store::Transaction tx(s.store);
+        for (const Row &line : lines) {
+            if (line.text(S("Type #")) != QLatin1String("s1") || line.text(S("Part ID")).isEmpty())
+                continue;
+            const QString partId = line.text(S("Part ID"));
+            const auto stock = s.store.findKey(S("Stock"), {partId});
+            if (!stock || stock->text(S("Type #")) != QLatin1String("s1"))
+                continue;
+            const double qty = line.number(S("Quantity"));
+            Row values{{S("Stock In Hand"), RoundMoney(2, qty + stock->number(S("Stock In Hand")))},
+                       {S("Allocated"), RoundMoney(2, stock->number(S("Allocated")) - qty)}};
+            if (stock->number(S("Stock In Hand")) == 0 && !line.isNull(S("Cost Price"))
+                && line.value(S("Cost Price")).value<Money>() != stock->value(S("Cost Price")).value<Money>())
+                values.set(S("Cost Price"), line.value(S("Cost Price")));
+            s.store.update(S("Stock"), values, {eq(S("Part ID"), partId)});
+            parts << partId;
+            if (s.log)
+                s.log(QString::number(invoiceNo) + S(" - DELETED from INVOICE - ") + stock->text(S("Stock #")) + S(" x ")
+                      + QString::number(qty) + S(" = ") + QString::number(values.number(S("Stock In Hand"))));
+        }
+        s.store.remove(kInvLine, {eq(kNo, invoiceNo)});
+        tx.commit();
+    }
+    for (const QString &partId : parts)
+        purchasing::CalculateOrder(s.store, partId, s.log);
+    return Outcome::done();
+}
+
+} // namespace lumora::sales

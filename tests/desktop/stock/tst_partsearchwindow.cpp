@@ -1,0 +1,74 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The "Part Search" window over the core search: incremental search, Enter on a number in
+// stock, selling, the idle close and the last search remembered.
+#include "StockFixture.h"
+
+#include "platform/Registry.h"
+#include "stock/PartSearchWindow.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+
+using namespace lumora;
+using lumora::test::StockFixture;
+using store::Row;
+
+namespace {
+QString S(const char *t)
+{
+    return QString::fromUtf8(t);
+}
+} // namespace
+
+class TestPartSearchWindow : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (test::skipWithoutServer())
+            QSKIP("No PostgreSQL test server (run through test.sh)");
+    }
+
+    void shouldFindSellAndRemember()
+    {
+        // GIVEN three parts and a registry searching by part number
+        StockFixture f;
+        f.addPart(S("LUM000001"), S("B10"), Row{{S("Stock In Hand"), 5.0}});
+        f.addPart(S("LUM000002"), S("B20"), Row{{S("Stock In Hand"), 5.0}, {S("Description"), S("BULB")}});
+        f.addPart(S("LUM000003"), S("B30"), Row{{S("Stock In Hand"), 5.0}});
+        platform::MemoryRegistry registry;
+        stock::WriteSearchOrder(registry, stock::SearchOrder::PartNumber);
+        stock::SearchCaller caller;
+        caller.customerId = 1;
+        desktop::PartSearchWindow w(f.ctx, stock::SearchSettings{}, registry, {}, caller);
+        w.show();
+
+        // WHEN B1 is typed THEN the grid moves to B10
+        QTest::keyClicks(w.partNumberField(), S("b1"));
+        QCOMPARE(w.partNumberField()->text(), S("B1"));
+        QCOMPARE(w.grid()->item(w.grid()->currentRow(), 0)->text(), S("B10"));
+
+        // WHEN B20 is entered THEN the grid is on it and the quantity is ready
+        w.partNumberField()->setText(S("B20"));
+        QTest::keyClick(w.partNumberField(), Qt::Key_Return);
+        QCOMPARE(w.grid()->item(w.grid()->currentRow(), 0)->text(), S("B20"));
+        QCOMPARE(w.quantityField()->text(), S("1"));
+
+        // WHEN 2 are sold THEN the window closes with OK and the pick
+        w.quantityField()->setText(S("2"));
+        QTest::keyClick(w.quantityField(), Qt::Key_Return);
+        QCOMPARE(w.result(), int(QDialog::Accepted));
+        QVERIFY(w.pick().valid);
+        QCOMPARE(w.pick().partId, S("LUM000002"));
+        QCOMPARE(w.pick().quantity, 2.0);
+        QCOMPARE(registry.text(S("LastSearch"), S("PartNumber")), S("B20"));
+        QCOMPARE(registry.text(S("LastSearch"), S("Description")), S("BULB"));
+        QVERIFY(f.prompter.verifyDone());
+    }
+};
+
+QTEST_MAIN(TestPartSearchWindow)
+#include "tst_partsearchwindow.moc"
