@@ -8,6 +8,11 @@
 #include "customers/CustomerContext.h"
 #include "customers/CustomerWindows.h"
 #include "print/PrintSettingsDialog.h"
+#include "purchasing/OrderManager.h"
+#include "purchasing/OrderManagerWindow.h"
+#include "purchasing/PurchasingContext.h"
+#include "purchasing/SupplierWindows.h"
+#include "stock/StockRecordWindow.h"
 #include "sales/InvoiceData.h"
 #include "sales/CashSalesDialog.h"
 #include "sales/InvoiceEditor.h"
@@ -65,6 +70,7 @@ struct Wiring::Parts {
     std::unique_ptr<sales::OpenInvoiceList> openInvoices;
     std::unique_ptr<customers::CardVault> cards;
     std::unique_ptr<customers::CustomerContext> customerContext;
+    std::unique_ptr<purchasing::PurchasingContext> purchasingContext;
 };
 
 namespace {
@@ -198,6 +204,43 @@ Wiring::Wiring(desktop::MainWindow &window) : m(std::make_unique<Parts>())
         desktop::CashSalesDialog dialog(store, clock, symbol, &window);
         dialog.exec();
     });
+
+    // Purchasing: the order manager and the suppliers.
+    m->purchasingContext = std::make_unique<purchasing::PurchasingContext>(store, prompter, clock, *ctx.waiter);
+    purchasing::PurchasingContext &pc = *m->purchasingContext;
+    pc.sessions = ctx.sessions;
+    pc.askPassword = askPassword;
+    pc.shell = ctx.shell;
+    pc.vault = m->cards.get();
+    if (ActivityLog *log = ctx.log)
+        pc.log = [log](const QString &entry) { log->write(entry); };
+    if (ctx.settings) {
+        pc.reportsDirectory = ctx.settings->dirs.reports;
+        pc.netReportDirectory = ctx.settings->dirs.netReport;
+        pc.company = ctx.settings->company;
+        pc.currencySymbol = QString(ctx.settings->currencySymbol);
+        pc.dateFormat = ctx.settings->dateFormat;
+    }
+    auto openOrders = [&window, &pc, &sc, stockServices] {
+        desktop::OrderWindowServices services;
+        services.editStockRecord = [&window, &sc, stockServices](const QString &partId, int focusCode) {
+            desktop::StockRecordWindow record(sc, stockServices, &window);
+            if (record.openForEdit(partId, focusCode))
+                record.exec();
+        };
+        desktop::OrderManagerWindow orders(pc, services, &window);
+        orders.exec();
+    };
+    auto openSuppliers = [&window, &pc] {
+        desktop::SupplierSearchWindow suppliers(pc, &window);
+        suppliers.exec();
+    };
+    QObject::connect(list, &desktop::OpenInvoiceListWidget::ordersRequested, &window, openOrders);
+    QObject::connect(list, &desktop::OpenInvoiceListWidget::suppliersRequested, &window, openSuppliers);
+    window.setHandler(QStringLiteral("Hot keys/Orders"), openOrders);
+    window.setHandler(QStringLiteral("Hot keys/Suppliers"), openSuppliers);
+    window.setHandler(QStringLiteral("&Reports/Open Invoice/Items on Order"),
+                      [&pc] { purchasing::OrderManager(pc).writeItemsOnOrder(); });
 }
 
 Wiring::~Wiring() = default;
