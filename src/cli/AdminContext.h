@@ -63,7 +63,14 @@ struct Command {
 class CommandTable {
 public:
     void add(Command command) { m_commands.append(std::move(command)); }
-    void addOption(const QCommandLineOption &option) { m_options.append(option); }
+    /// Adds an option; one that another area registered already (same names) is kept once.
+    void addOption(const QCommandLineOption &option)
+    {
+        for (const QCommandLineOption &o : std::as_const(m_options))
+            if (o.names() == option.names())
+                return;
+        m_options.append(option);
+    }
     const QList<Command> &commands() const { return m_commands; }
     const QList<QCommandLineOption> &options() const { return m_options; }
     const Command *find(const QString &name) const

@@ -236,13 +236,6 @@ int cmdStartupCheck(AdminContext &c)
     return c.out->finish(Ok);
 }
 
-void addOptionOnce(CommandTable &table, const QCommandLineOption &option)
-{
-    for (const QCommandLineOption &o : table.options())
-        if (o.names() == option.names())
-            return;
-    table.addOption(option);
-}
 
 } // namespace
 
@@ -263,8 +256,8 @@ void registerAppCommands(CommandTable &table)
     table.add({S("startup-check"),
                S("  startup-check [--full-start]       run the program's start-up checks without windows"),
                cmdStartupCheck, false, false});
-    addOptionOnce(table, {S("password-file"), S("Read the new password from the first line of this file."), S("FILE")});
-    addOptionOnce(table, {S("full-start"), S("startup-check: also create and close the main window's state.")});
+    table.addOption({S("password-file"), S("Read the new password from the first line of this file."), S("FILE")});
+    table.addOption({S("full-start"), S("startup-check: also create and close the main window's state.")});
 }
 
 } // namespace lumora::cli

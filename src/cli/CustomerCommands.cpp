@@ -271,13 +271,6 @@ int cmdCustomer(AdminContext &c)
     return c.out->finish(Usage, QStringLiteral("usage: customer list|show ID|new --name NAME [--terms tN]|export-codes|purge --months N"));
 }
 
-void addOptionOnce(CommandTable &table, const QCommandLineOption &option)
-{
-    for (const QCommandLineOption &o : table.options())
-        if (o.names() == option.names())
-            return;
-    table.addOption(option);
-}
 
 } // namespace
 
@@ -293,11 +286,11 @@ void registerCustomerCommands(CommandTable &table)
                               "  customer purge --months N [--password-stdin] [--reports-dir DIR]\n"
                               "                                     delete customers inactive for N months"),
                cmdCustomer});
-    addOptionOnce(table, {QStringLiteral("name"), QStringLiteral("Name of a new record."), QStringLiteral("NAME")});
-    addOptionOnce(table, {QStringLiteral("terms"), QStringLiteral("Terms code of a new customer (t0-t4)."), QStringLiteral("tN")});
-    addOptionOnce(table, {QStringLiteral("months"), QStringLiteral("Months of inactivity."), QStringLiteral("N")});
-    addOptionOnce(table, {QStringLiteral("reports-dir"), QStringLiteral("Reports folder for files written."), QStringLiteral("DIR")});
-    addOptionOnce(table, {QStringLiteral("password-stdin"), QStringLiteral("Read the access password from standard input.")});
+    table.addOption({QStringLiteral("name"), QStringLiteral("Name of a new record."), QStringLiteral("NAME")});
+    table.addOption({QStringLiteral("terms"), QStringLiteral("Terms code of a new customer (t0-t4)."), QStringLiteral("tN")});
+    table.addOption({QStringLiteral("months"), QStringLiteral("Months of inactivity."), QStringLiteral("N")});
+    table.addOption({QStringLiteral("reports-dir"), QStringLiteral("Reports folder for files written."), QStringLiteral("DIR")});
+    table.addOption({QStringLiteral("password-stdin"), QStringLiteral("Read the access password from standard input.")});
 }
 
 } // namespace lumora::cli

@@ -205,13 +205,6 @@ int cmdSupplier(AdminContext &c)
     return c.out->finish(Usage, QStringLiteral("usage: supplier list|show CODE"));
 }
 
-void addOptionOnce(CommandTable &table, const QCommandLineOption &option)
-{
-    for (const QCommandLineOption &o : table.options())
-        if (o.names() == option.names())
-            return;
-    table.addOption(option);
-}
 
 } // namespace
 
@@ -239,8 +232,8 @@ void registerPurchasingCommands(CommandTable &table)
                QStringLiteral("  supplier list                      suppliers from 100 in name order\n"
                               "  supplier show CODE                 one supplier (the ordering password masked)"),
                cmdSupplier});
-    addOptionOnce(table, {QStringLiteral("supplier"), QStringLiteral("A supplier by its code."), QStringLiteral("CODE")});
-    addOptionOnce(table, {QStringLiteral("unplaced"), QStringLiteral("Only lines not yet ordered.")});
+    table.addOption({QStringLiteral("supplier"), QStringLiteral("A supplier by its code."), QStringLiteral("CODE")});
+    table.addOption({QStringLiteral("unplaced"), QStringLiteral("Only lines not yet ordered.")});
 }
 
 } // namespace lumora::cli
