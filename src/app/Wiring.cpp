@@ -91,7 +91,8 @@ Wiring::Wiring(desktop::MainWindow &window) : m(std::make_unique<Parts>())
     // The open-invoice list is the middle of the main window.
     sales::InvoiceData(store, clock).openingHousekeeping();
     // Parts and stock: the part search picks what is sold.
-    m->stockContext = std::make_unique<stock::StockContext>(stock::StockContext{store, prompter, clock, *ctx.waiter});
+    m->stockContext = std::make_unique<stock::StockContext>(
+        stock::StockContext{store, prompter, clock, *ctx.waiter, ctx.sessions, {}, {}, {}, true, {}});
     stock::StockContext &sc = *m->stockContext;
     sc.sessions = ctx.sessions;
     sc.askPassword = askPassword;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop program: wires the concrete implementations together, runs the start-up with the
 // splash window and opens the main window.
+#include "app/BranchSelectDialog.h"
 #include "app/PasswordDialog.h"
 #include "app/Settings.h"
 #include "app/SplashWindow.h"
@@ -90,7 +91,13 @@ int main(int argc, char *argv[])
     const QString symbol = QLocale().currencySymbol();
     env.currencySymbol = symbol.isEmpty() ? QLatin1Char('$') : symbol.at(0);
 
-    lumora::Startup startup(env);
+    lumora::StartupHooks hooks;
+    hooks.chooseBranch = [&prompter](lumora::AppContext &ctx) {
+        if (!ctx.settings || !ctx.store)
+            return lumora::BranchChoice::KeepLocal;
+        return lumora::desktop::ChooseBranch(ctx.settings->databankDirectory, ctx.settings->dirs.data, prompter);
+    };
+    lumora::Startup startup(env, hooks);
     if (startup.beforeSplash() == lumora::Startup::Result::End)
         return 1;
 
