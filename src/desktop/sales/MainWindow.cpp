@@ -5,6 +5,7 @@
 #include "app/CompanyDetailsDialog.h"
 #include "app/FirstInvoiceDialog.h"
 #include "app/LocationPanelWidget.h"
+#include "app/Logos.h"
 #include "app/Password.h"
 #include "app/PasswordDialog.h"
 #include "app/Settings.h"
@@ -50,6 +51,8 @@ MainWindow::MainWindow(MainWindowServices services, QWidget *parent) : QMainWind
     buildFrame();
     wireFrameHandlers();
     applyLocation(m_s.frame.locationCode);
+    if (m_s.ctx.registry)
+        showLogo(m_s.ctx.registry->flag(S("ThisComputer"), S("ShowLogo"), true));
     resize(1024, 700);
 }
 
@@ -214,6 +217,11 @@ void MainWindow::buildFrame()
     hf.setBold(true);
     m_heading->setFont(hf);
     v->addWidget(m_heading);
+    m_logo = new QLabel(central);
+    m_logo->setObjectName(S("imgLogo"));
+    m_logo->setAlignment(Qt::AlignCenter);
+    m_logo->hide();
+    v->addWidget(m_logo);
 
     auto *body = new QHBoxLayout;
     m_body = body;
@@ -326,6 +334,23 @@ void MainWindow::toggleSwitch(const QString &menuText)
     }
     a->setChecked(*on);
     a->setText(SwitchCaption(*sw, *on, true));
+    if (menuText == QLatin1String("Display Logo"))
+        showLogo(*on);
+}
+
+void MainWindow::showLogo(bool on)
+{
+    if (!m_logo)
+        return;
+    if (on && m_logo->pixmap().isNull() && m_s.ctx.store && m_s.ctx.settings) {
+        const QString path = m_s.ctx.settings->viewingStation
+            ? ViewingStationLogo(m_s.ctx.settings->databankDirectory)
+            : OpenInvoiceLogo(*m_s.ctx.store, m_s.ctx.settings->dirs.sharedStock);
+        QPixmap picture;
+        if (!path.isEmpty() && picture.load(path))
+            m_logo->setPixmap(picture.scaledToHeight(qMin(picture.height(), 60), Qt::SmoothTransformation));
+    }
+    m_logo->setVisible(on && !m_logo->pixmap().isNull());
 }
 
 void MainWindow::showManagement(bool on)

@@ -85,6 +85,7 @@ private:
     void toggleSwitch(const QString &menuText);
     void showManagement(bool on);
     void refreshDateStrip();
+    void showLogo(bool on);
     PasswordEntry passwordEntry();
 
     MainWindowServices m_s;
@@ -97,6 +98,7 @@ private:
     QPushButton *m_closeProgram = nullptr;
     LocationPanelWidget *m_panel = nullptr;
     QHBoxLayout *m_body = nullptr;
+    QLabel *m_logo = nullptr;
     QWidget *m_content = nullptr;
     QString m_location = QStringLiteral("A");
     bool m_closing = false;
