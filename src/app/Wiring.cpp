@@ -25,6 +25,11 @@
 #include "stock/PartSearch.h"
 #include "stock/PartSearchWindow.h"
 #include "stock/StockContext.h"
+#include "platform/Clock.h"
+#include "stock/AdjustmentReport.h"
+#include "print/ReportPreviewDialog.h"
+
+#include <QInputDialog>
 
 #include <QAction>
 #include <QMenuBar>
@@ -242,6 +247,27 @@ Wiring::Wiring(desktop::MainWindow &window) : m(std::make_unique<Parts>())
     window.setHandler(QStringLiteral("Hot keys/Suppliers"), openSuppliers);
     window.setHandler(QStringLiteral("&Reports/Open Invoice/Items on Order"),
                       [&pc] { purchasing::OrderManager(pc).writeItemsOnOrder(); });
+
+    // Stock adjustment report: the order is chosen, then the report is previewed.
+    window.setHandler(QStringLiteral("MANAGEMENT/Stock adjustment report"), [&window, &sc] {
+        const QStringList orders{stock::adjustmentreport::InDateOrder, stock::adjustmentreport::InPartOrder};
+        bool ok = false;
+        const QString chosen = QInputDialog::getItem(&window, QStringLiteral("Stock adjustment report"), QString(),
+                                                     orders, 0, false, &ok);
+        if (!ok)
+            return;
+        stock::AdjustmentReportRequest request;
+        request.order = chosen == orders.at(1) ? stock::AdjustmentOrder::Part : stock::AdjustmentOrder::Date;
+        print::ReportContext context;
+        context.now = sc.clock.now();
+        if (const AppSettings *settings = window.services().ctx.settings) {
+            request.company = settings->company;
+            request.currencySymbol = settings->currencySymbol;
+            context.dateFormat = settings->dateFormat;
+        }
+        if (const auto report = stock::StockAdjustmentReport(sc, request))
+            desktop::PreviewReport(*report, context, sc.log, &window);
+    });
 }
 
 Wiring::~Wiring() = default;

@@ -347,13 +347,6 @@ int cmdDocument(AdminContext &c)
                                   "document set INVOICE# ..."));
 }
 
-void addOptionOnce(CommandTable &table, const QCommandLineOption &option)
-{
-    for (const QCommandLineOption &o : table.options())
-        if (o.names() == option.names())
-            return;
-    table.addOption(option);
-}
 
 } // namespace
 
@@ -370,12 +363,12 @@ void registerSalesCommands(CommandTable &table)
                  "               --sale-type iN        changes the header by the editor's rules (--yes/--no\n"
                  "                                     answer its questions)"),
                cmdDocument});
-    addOptionOnce(table, {S("location"), S("Location code of the documents listed, or of the document."), S("C")});
-    addOptionOnce(table, {S("customer"), S("Customer ID of the document."), S("ID")});
-    addOptionOnce(table, {S("estimate"), S("Make the new document an estimate.")});
-    addOptionOnce(table, {S("reference"), S("The document's reference (vehicle registration)."), S("R")});
-    addOptionOnce(table, {S("mileage"), S("The vehicle's mileage."), S("M")});
-    addOptionOnce(table, {S("sale-type"), S("The document's sale type (i0 home, i1 EU, i2 export)."), S("iN")});
+    table.addOption({S("location"), S("Location code of the documents listed, or of the document."), S("C")});
+    table.addOption({S("customer"), S("Customer ID of the document."), S("ID")});
+    table.addOption({S("estimate"), S("Make the new document an estimate.")});
+    table.addOption({S("reference"), S("The document's reference (vehicle registration)."), S("R")});
+    table.addOption({S("mileage"), S("The vehicle's mileage."), S("M")});
+    table.addOption({S("sale-type"), S("The document's sale type (i0 home, i1 EU, i2 export)."), S("iN")});
 }
 
 } // namespace lumora::cli

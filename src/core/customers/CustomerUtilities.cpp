@@ -105,6 +105,26 @@ Outcome ExportAccountCodes(CustomerContext &ctx, QString *path)
     return Outcome::done();
 }
 
+QString AssignAccountCodes(store::Store &store, bool onlyMissing)
+{
+    store::Transaction tx(store);
+    store.update(kCustomer, Row{{kName, QStringLiteral("#CASH SALE#")}, {kAccountRef, QStringLiteral("CASHS001")}},
+                 {{kId, QStringLiteral("="), 1}});
+    store.update(kCustomer, Row{{kName, QStringLiteral("#TRADE SALE#")}, {kAccountRef, QStringLiteral("TRADE001")}},
+                 {{kId, QStringLiteral("="), 2}});
+    for (const Row &r : store.select(kCustomer, {{kId, QStringLiteral(">="), kFirstCustomerId}}, {{kId}})) {
+        if (onlyMissing && !r.text(kAccountRef).trimmed().isEmpty())
+            continue;
+        QString why;
+        const auto code = GenerateAccountCode(store, r.text(kName), &why);
+        if (!code)
+            return why; // the transaction rolls back: nothing was changed
+        store.update(kCustomer, Row{{kAccountRef, *code}}, {{kId, QStringLiteral("="), r.integer(kId)}});
+    }
+    tx.commit();
+    return {};
+}
+
 Outcome ResetAccountCodes(CustomerContext &ctx)
 {
     if (!ctx.passwordGiven())
@@ -113,18 +133,10 @@ Outcome ResetAccountCodes(CustomerContext &ctx)
         return Outcome::cancelled();
     store::Transaction tx(ctx.store);
     ctx.store.exec(QStringLiteral("UPDATE %1 SET %2 = NULL").arg(ctx.store.t(kCustomer), ctx.store.f(kCustomer, kAccountRef)));
-    ctx.store.update(kCustomer, Row{{kName, QStringLiteral("#CASH SALE#")}, {kAccountRef, QStringLiteral("CASHS001")}},
-                     {{kId, QStringLiteral("="), 1}});
-    ctx.store.update(kCustomer, Row{{kName, QStringLiteral("#TRADE SALE#")}, {kAccountRef, QStringLiteral("TRADE001")}},
-                     {{kId, QStringLiteral("="), 2}});
-    for (const Row &r : ctx.store.select(kCustomer, {{kId, QStringLiteral(">="), kFirstCustomerId}}, {{kId}})) {
-        QString why;
-        const auto code = GenerateAccountCode(ctx.store, r.text(kName), &why);
-        if (!code) {
-            ctx.prompter.error(why);
-            return Outcome::refused(why); // nothing was changed
-        }
-        ctx.store.update(kCustomer, Row{{kAccountRef, *code}}, {{kId, QStringLiteral("="), r.integer(kId)}});
+    const QString why = AssignAccountCodes(ctx.store, false);
+    if (!why.isEmpty()) {
+        ctx.prompter.error(why);
+        return Outcome::refused(why); // nothing was changed
     }
     tx.commit();
     return Outcome::done();

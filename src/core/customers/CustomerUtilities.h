@@ -28,6 +28,12 @@ Outcome ExportAccountCodes(CustomerContext &ctx, QString *path = nullptr);
 /// names and codes back, and every customer from 100 gets a generated code in ID order.
 Outcome ResetAccountCodes(CustomerContext &ctx);
 
+/// Sets the cash and trade customers (1 and 2) to "#CASH SALE#"/"CASHS001" and
+/// "#TRADE SALE#"/"TRADE001" and gives customers from 100 a generated account code (only those
+/// without one when onlyMissing). One transaction; returns the reason when no code was free
+/// (then nothing changed), otherwise an empty string.
+QString AssignAccountCodes(store::Store &store, bool onlyMissing);
+
 /// The date before which a customer counts as inactive: today − months × 30.33 days, date part.
 QDate PurgeCutOff(QDate today, int months);
 /// The text of "OldCustomers.txt": the field names each followed by a comma, then every record.

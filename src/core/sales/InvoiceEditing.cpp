@@ -427,13 +427,24 @@ Outcome InvoiceEditing::switchToEarlier(int earlier, int id)
         }
         store::Transaction tx(m_s.store);
         if (transfer) {
+            // The moved lines follow the earlier document's last line: last + 1, + 2, … for each
+            // whole line number, so that a text item's lines (x, x.01, …) and a part's export note
+            // lines stay together under their new number.
             const auto last = m_s.store.first(kInvLine, {eq(kNo, earlier)}, {{S("Line #"), true}});
-            double next = last ? std::floor(last->number(S("Line #"))) + 1 : 1;
+            const double base = last ? std::floor(std::round(last->number(S("Line #")) * 100.0) / 100.0) : 0;
             const auto lines = m_s.store.select(kInvLine, {eq(kNo, m_invoiceNo)}, {{S("Line #")}});
+            double next = base;
+            double previousWhole = -1;
             for (const Row &line : lines) {
-                m_s.store.update(kInvLine, Row{{kNo, earlier}, {S("Line #"), next}},
+                const double n = std::round(line.number(S("Line #")) * 100.0) / 100.0;
+                const double whole = std::floor(n);
+                if (whole != previousWhole) {
+                    next += 1;
+                    previousWhole = whole;
+                }
+                const double moved = std::round((next + (n - whole)) * 100.0) / 100.0;
+                m_s.store.update(kInvLine, Row{{kNo, earlier}, {S("Line #"), moved}},
                                  {eq(kNo, m_invoiceNo), eq(S("Line #"), line.value(S("Line #")))});
-                next += 1;
             }
             m_s.store.update(S("Orders"), Row{{kNo, earlier}}, {eq(kNo, m_invoiceNo)});
         }

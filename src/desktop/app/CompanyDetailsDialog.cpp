@@ -1,11 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/CompanyDetailsDialog.h"
 
+#include "customers/CustomerUtilities.h"
+#include "history/AccountsMapping.h"
+
 #include "app/Money.h"
 #include "app/Settings.h"
 #include "platform/Prompter.h"
 #include "store/Store.h"
 
+#include <QApplication>
+#include <QPushButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -169,13 +174,48 @@ QWidget *CompanyDetailsDialog::optionsTab(const QString &sharedStockDirectory)
 
 void CompanyDetailsDialog::fillAccounts(const QString &program)
 {
+    const QSignalBlocker block(m_accounts);
+    m_accountsProgram = program;
     m_accounts->setHorizontalHeaderLabels({S("Account"), CompanyDetails::accountColumnTitle(program)});
     const auto rows = m_store.select(S("Accounts"), {{S("Program"), S("="), program}}, {{S("Type")}});
     m_accounts->setRowCount(int(rows.size()));
     for (int i = 0; i < int(rows.size()); ++i) {
-        m_accounts->setItem(i, 0, new QTableWidgetItem(rows[i].text(S("ExportField"))));
+        auto *account = new QTableWidgetItem(rows[i].text(S("ExportField")));
+        account->setFlags(account->flags() & ~Qt::ItemIsEditable);
+        account->setData(Qt::UserRole, rows[i].text(S("Type")));
+        m_accounts->setItem(i, 0, account);
         m_accounts->setItem(i, 1, new QTableWidgetItem(rows[i].text(S("ImportField"))));
     }
+}
+
+void CompanyDetailsDialog::accountEdited(QTableWidgetItem *item)
+{
+    if (!item || item->column() != 1)
+        return;
+    const QString type = m_accounts->item(item->row(), 0)->data(Qt::UserRole).toString();
+    try {
+        m_store.update(S("Accounts"), store::Row{{S("ImportField"), item->text().left(40)}},
+                       {{S("Program"), S("="), m_accountsProgram}, {S("Type"), S("="), type}});
+    } catch (const store::StoreError &e) {
+        m_prompter.error(e.message());
+        fillAccounts(m_accountsProgram);
+    }
+}
+
+void CompanyDetailsDialog::accountsProgramChanged(const QString &program)
+{
+    fillAccounts(program);
+    // Every customer needs an account code once an accounts program is chosen.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QString why;
+    try {
+        why = customers::AssignAccountCodes(m_store, true);
+    } catch (const store::StoreError &e) {
+        why = e.message();
+    }
+    QApplication::restoreOverrideCursor();
+    if (!why.isEmpty())
+        m_prompter.error(why);
 }
 
 QWidget *CompanyDetailsDialog::accountsTab()
@@ -188,11 +228,19 @@ QWidget *CompanyDetailsDialog::accountsTab()
     v->addWidget(program);
     m_accounts = new QTableWidget(0, 2, w);
     m_accounts->setObjectName(S("dbgAccounts"));
-    m_accounts->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_accounts->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
     m_accounts->horizontalHeader()->setStretchLastSection(true);
     v->addWidget(m_accounts);
     fillAccounts(s.text(S("Tax String")));
-    connect(program, &QComboBox::textActivated, this, [this](const QString &p) { fillAccounts(p); });
+    connect(program, &QComboBox::textActivated, this, &CompanyDetailsDialog::accountsProgramChanged);
+    connect(m_accounts, &QTableWidget::itemChanged, this, &CompanyDetailsDialog::accountEdited);
+    auto *defaults = new QPushButton(S("Import defaults"), w);
+    defaults->setObjectName(S("btnImportDefaults"));
+    connect(defaults, &QPushButton::clicked, this, [this] {
+        history::ImportAccountDefaults(m_store, m_prompter, m_reportsDirectory, m_view);
+        fillAccounts(m_accountsProgram);
+    });
+    v->addWidget(defaults, 0, Qt::AlignLeft);
     return w;
 }
 

@@ -5,8 +5,11 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class QTabWidget;
 class QTableWidget;
+class QTableWidgetItem;
 class QTimer;
 
 namespace lumora::platform {
@@ -32,6 +35,12 @@ public:
     QTabWidget *tabs() const { return m_tabs; }
     QTimer *autoCloseTimer() const { return m_timer; }
     CompanyDetails &details() { return m_details; }
+    /// Where "Import defaults" saves the old settings, and how a written file is shown.
+    void setReports(const QString &directory, std::function<void(const QString &)> view)
+    {
+        m_reportsDirectory = directory;
+        m_view = std::move(view);
+    }
 
     void done(int result) override;
 
@@ -41,6 +50,8 @@ private:
     QWidget *accountsTab();
     QWidget *varnwellTab();
     void fillAccounts(const QString &program);
+    void accountEdited(QTableWidgetItem *item);
+    void accountsProgramChanged(const QString &program);
 
     store::Store &m_store;
     platform::Prompter &m_prompter;
@@ -48,6 +59,9 @@ private:
     QTabWidget *m_tabs;
     QTimer *m_timer;
     QTableWidget *m_accounts = nullptr;
+    QString m_accountsProgram;
+    QString m_reportsDirectory;
+    std::function<void(const QString &)> m_view;
     bool m_saved = false;
 };
 

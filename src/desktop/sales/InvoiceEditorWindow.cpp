@@ -4,6 +4,7 @@
 #include "app/Settings.h"
 #include "customers/CustomerContext.h"
 #include "customers/CustomerWindows.h"
+#include "customers/CustomerRecordDialog.h"
 #include "customers/ProfileDialog.h"
 #include "customers/VehicleDialog.h"
 #include "platform/Prompter.h"
@@ -252,6 +253,8 @@ void InvoiceEditorWindow::build()
             connect(b, &QPushButton::clicked, this, &InvoiceEditorWindow::writeText);
         else if (b->text() == QLatin1String("&Edit"))
             connect(b, &QPushButton::clicked, this, &InvoiceEditorWindow::editLine);
+        else if (b->text() == QLatin1String("Part Note"))
+            connect(b, &QPushButton::clicked, this, &InvoiceEditorWindow::partNote);
         else
             connect(b, &QPushButton::clicked, this, &InvoiceEditorWindow::inDevelopment);
     }
@@ -319,6 +322,8 @@ void InvoiceEditorWindow::buildMenus()
 void InvoiceEditorWindow::fillLists()
 {
     const QSignalBlocker b1(m_customer), b2(m_terms), b3(m_location), b4(m_saleType);
+    // A blank entry: no customer, which opens the customer record on a new customer.
+    m_customer->addItem(QString(), 0);
     for (const Row &c : m_s.store.select(S("Customer"), {}, {{S("Name")}}))
         m_customer->addItem(c.text(S("Name")), c.integer(S("Customer ID")));
     for (const Row &t : m_s.store.select(S("TERMS"), {}, {{S("Terms #")}}))
@@ -347,8 +352,41 @@ void InvoiceEditorWindow::refreshAll()
             m_miles->setText(h.isNull(S("Mileage")) ? QString() : QString::number(h.integer(S("Mileage"))));
         selectData(m_location, h.text(S("Location")));
         selectData(m_saleType, h.text(S("SaleType")));
-        loadGrid();
         applyState();
+        loadGrid();
+        placeOnSavedLine();
+    });
+}
+
+void InvoiceEditorWindow::placeOnSavedLine()
+{
+    // An export estimate goes back to the line last worked on ("Save Place").
+    if (!m_state.estimate || !m_state.savePlaceVisible || !m_s.registry || m_grid->rowCount() == 0)
+        return;
+    bool ok = false;
+    const double saved = m_s.registry->text(kThisComputer, S("LastExpLine")).toDouble(&ok);
+    if (!ok)
+        return;
+    int row = m_grid->rowCount() - 1;
+    for (int i = 0; i < m_grid->rowCount(); ++i) {
+        if (m_grid->item(i, 0)->data(Qt::UserRole).toDouble() >= saved - 0.001) {
+            row = i;
+            break;
+        }
+    }
+    m_grid->setCurrentCell(row, 0);
+}
+
+void InvoiceEditorWindow::partNote()
+{
+    const int row = m_grid->currentRow();
+    if (row < 0 || !m_grid->item(row, 0))
+        return;
+    const QString partId = m_grid->item(row, 0)->data(Qt::UserRole + 2).toString();
+    if (partId.isEmpty())
+        return;
+    guarded([&] {
+        ShowNotes(m_s.store, m_s.prompter, m_s.clock, sales::NotesMode::Part, partId, m_grid->item(row, 1)->text(), this);
     });
 }
 
@@ -376,6 +414,7 @@ void InvoiceEditorWindow::loadGrid()
             auto *item = new QTableWidgetItem(cells.at(c));
             item->setData(Qt::UserRole, l.lineNo);
             item->setData(Qt::UserRole + 1, l.type);
+            item->setData(Qt::UserRole + 2, l.partId);
             m_grid->setItem(i, c, item);
         }
     }
@@ -442,7 +481,21 @@ void InvoiceEditorWindow::leaveCustomerBox()
 {
     guarded([this] {
         const sales::ListFilter filter = m_s.listFilter ? m_s.listFilter() : sales::ListFilter{};
-        m_ed.leaveCustomerBox([] { return std::optional<int>(); }, filter);
+        auto newCustomer = [this]() -> std::optional<int> {
+            if (!m_s.customers)
+                return std::nullopt;
+            CustomerRecordDialog dialog(*m_s.customers, this);
+            if (!dialog.openNew() || dialog.exec() != QDialog::Accepted || dialog.customerId() <= 0)
+                return std::nullopt;
+            const int id = dialog.customerId();
+            const auto row = m_s.store.findKey(S("Customer"), {id});
+            if (row) {
+                const QSignalBlocker block(m_customer);
+                m_customer->addItem(row->text(S("Name")), id);
+            }
+            return id;
+        };
+        m_ed.leaveCustomerBox(newCustomer, filter);
         if (m_ed.isOpen() && m_ed.showNotesOnLeaving())
             showNotes();
     });

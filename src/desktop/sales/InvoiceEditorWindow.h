@@ -90,6 +90,8 @@ private:
     void fillLists();
     void applyState();
     void loadGrid();
+    void placeOnSavedLine();
+    void partNote();
     void customerChosen(int index);
     void leaveCustomerBox();
     void termsChosen(int index);

@@ -373,6 +373,10 @@ void MainWindow::wireFrameHandlers()
     setHandler(S("&Settings/&Company detail and program settings"), [this] {
         CompanyDetailsDialog d(*m_s.ctx.store, *m_s.ctx.prompter,
                                m_s.ctx.settings ? m_s.ctx.settings->dirs.sharedStock : QString(), this);
+        d.setReports(m_s.ctx.settings ? m_s.ctx.settings->dirs.reports : QString(), [this](const QString &path) {
+            if (m_s.ctx.shell)
+                m_s.ctx.shell->openWithShell(path);
+        });
         d.exec();
     });
     setHandler(S("&Settings/Password"), [this] {

@@ -12,6 +12,10 @@
 #include "store/Sessions.h"
 #include "store/Store.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace lumora;
@@ -103,7 +107,64 @@ struct Fixture {
 class TestInvoiceEditing : public QObject {
     Q_OBJECT
 
+    QTemporaryDir m_config;
+
+    struct Run {
+        int code = -1;
+        QJsonObject json;
+    };
+    Run admin(const Fixture &f, QStringList args)
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(S("XDG_CONFIG_HOME"), m_config.path());
+        p.setProcessEnvironment(env);
+        p.setProgram(qEnvironmentVariable("LUMORA_ADMIN"));
+        p.setArguments(f.ts.adminArguments() + QStringList{S("--json"), S("--today"), S("2026-03-04")} + args);
+        p.start();
+        Run r;
+        if (!p.waitForFinished(30000))
+            return r;
+        r.code = p.exitCode();
+        r.json = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+        return r;
+    }
+
 private Q_SLOTS:
+    void shouldApplyTheHeaderRulesFromTheCommandLine()
+    {
+        if (qEnvironmentVariable("LUMORA_ADMIN").isEmpty())
+            QSKIP("LUMORA_ADMIN is not set (run through ctest)");
+        Fixture f;
+        f.s->insert(S("Vehicles"), Row{{S("CustID"), 150}, {S("RegNo"), S("AA11AAA")}});
+        f.s->insert(S("Vehicles"), Row{{S("CustID"), 150}, {S("RegNo"), S("BB22BBB")}});
+        // A new estimate, kept empty
+        Run r = admin(f, {S("document"), S("new"), S("--estimate")});
+        QCOMPARE(r.code, 0);
+        const int estimate = r.json.value(S("Invoice #")).toInt();
+        QCOMPARE(r.json.value(S("Location")).toString(), S("E"));
+        QCOMPARE(r.json.value(S("Reference")).toString(), S("#EMPTY#"));
+        // A workshop job for a customer with two vehicles
+        r = admin(f, {S("document"), S("new"), S("--location"), S("W"), S("--customer"), S("150")});
+        QCOMPARE(r.code, 0);
+        const int job = r.json.value(S("Invoice #")).toInt();
+        QCOMPARE(r.json.value(S("Reference")).toString(), S("select !"));
+        // "#" in the reference, and an estimate of a document with a stocked line, are refused
+        QCOMPARE(admin(f, {S("document"), S("set"), QString::number(job), S("--reference"), S("A#1")}).code, 3);
+        f.line(job, 1, S("s1"));
+        QCOMPARE(admin(f, {S("document"), S("set"), QString::number(job), S("--location"), S("E")}).code, 3);
+        QCOMPARE(f.header(job).text(S("Location")), S("A"));
+        r = admin(f, {S("document"), S("set"), QString::number(job), S("--reference"), S("ab12cde"), S("--mileage"), S("4500"),
+                      S("--sale-type"), S("i1")});
+        QCOMPARE(r.code, 0);
+        QCOMPARE(f.header(job).text(S("Reference")), S("AB12CDE"));
+        QCOMPARE(f.header(job).integer(S("Mileage")), 4500);
+        QCOMPARE(f.header(job).text(S("SaleType")), S("i1"));
+        // A document held by a workstation is refused
+        QVERIFY(f.elsewhere->tryLock(S("Invhead"), QString::number(estimate)));
+        QCOMPARE(admin(f, {S("document"), S("set"), QString::number(estimate), S("--mileage"), S("1")}).code, 3);
+    }
+
     void shouldLeaveNoDocumentWhenTheNumberCannotBeDrawn()
     {
         // GIVEN a number draw that fails
@@ -377,7 +438,7 @@ private Q_SLOTS:
         QTest::addColumn<QList<double>>("earlierLines");
         QTest::addColumn<int>("ordersOnEarlier");
         QTest::newRow("not used") << QList<int>{0} << 600 << true << QList<double>{1, 2} << 0;
-        QTest::newRow("transfer") << QList<int>{1, 1} << 500 << false << QList<double>{1, 2, 3, 4} << 1;
+        QTest::newRow("transfer") << QList<int>{1, 1} << 500 << false << QList<double>{1, 2, 3, 4, 4.01, 4.02} << 1;
         QTest::newRow("no transfer, proceed") << QList<int>{1, 0, 1} << 500 << false << QList<double>{1, 2} << 0;
         QTest::newRow("no transfer, stop") << QList<int>{1, 0, 0} << 500 << true << QList<double>{1, 2} << 0;
     }
@@ -388,7 +449,8 @@ private Q_SLOTS:
         QFETCH(bool, currentKept);
         QFETCH(QList<double>, earlierLines);
         QFETCH(int, ordersOnEarlier);
-        // GIVEN an earlier invoice of ALAN PARK with lines 1 and 2.5 (a text item), and a new one
+        // GIVEN an earlier invoice of ALAN PARK with lines 1 and 2, and a new one with a stocked
+        // part and a text item of three lines
         Fixture f;
         f.document(500, 150);
         f.line(500, 1, S("s2"));
@@ -396,7 +458,9 @@ private Q_SLOTS:
         f.document(600, 1);
         f.stock(S("P1"), 4, 2);
         f.line(600, 1, S("s1"), S("P1"), 2);
-        f.line(600, 2, S("s2"));
+        f.line(600, 2, S("s8"));
+        f.line(600, 2.01, S("s8"));
+        f.line(600, 2.02, S("s8"));
         f.s->insert(S("Orders"), Row{{S("Supplier #"), S("NONE")}, {S("Part #"), S("X")}, {S("Invoice #"), 600}, {S("OneOff"), 1}});
         InvoiceEditing ed(f.services());
         QVERIFY(ed.openExisting(600).isDone());

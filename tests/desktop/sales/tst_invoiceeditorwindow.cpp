@@ -9,12 +9,16 @@
 #include "platform/Clock.h"
 #include "platform/Registry.h"
 #include "sales/IdleWatcher.h"
+#include "sales/CashSalesDialog.h"
 #include "sales/InvoiceEditorWindow.h"
+#include "sales/NotesDialog.h"
+#include "sales/TextItemDialog.h"
 #include "store/Store.h"
 
 #include <QApplication>
 #include <QFrame>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -135,6 +139,51 @@ private Q_SLOTS:
         QVERIFY(!w.issueButton()->isEnabled());
         w.done(EditorResult::Closed);
         QCOMPARE(f.s->count(S("Invhead")), 1);
+    }
+
+    void shouldSaveATextItemOnEscapeWithoutTheChecks()
+    {
+        Fixture f;
+        f.s->insert(S("Invhead"), Row{{S("Invoice #"), 500}, {S("Customer ID"), 1}, {S("Location"), S("A")}, {S("SaleType"), S("i0")}});
+        AppendTextPlaceholder(*f.s, TextItemOwner::invoice(500), 3);
+        desktop::TextItemDialog d(*f.s, f.prompter, TextItemOwner::invoice(500), 3);
+        d.show();
+        QCOMPARE(d.windowTitle(), S("Edit Invoice Item"));
+        d.textEdit()->setFocus();
+        QTest::keyClicks(d.textEdit(), S("brake check"));
+        QTest::keyClick(&d, Qt::Key_Escape);
+        const auto rows = f.s->select(S("InvLine"), {{S("Invoice #"), S("="), 500}});
+        QCOMPARE(rows.size(), std::size_t(1));
+        QCOMPARE(rows[0].text(S("Description")), S("BRAKE CHECK"));
+        QVERIFY(f.prompter.verifyDone());
+    }
+
+    void shouldStampAndSaveANote()
+    {
+        Fixture f;
+        desktop::NotesDialog d(*f.s, f.prompter, f.clock, NotesMode::Customer, 1);
+        d.show();
+        QApplication::setActiveWindow(&d);
+        QCOMPARE(d.windowTitle(), S("Customer's Notes"));
+        QTest::keyClick(&d, Qt::Key_F5);
+        QCOMPARE(d.textEdit()->toPlainText(), S("04/03/2026 :\n"));
+        QTest::keyClick(&d, Qt::Key_PageDown);
+        QCOMPARE(d.result(), int(QDialog::Accepted));
+        QCOMPARE(f.s->findKey(S("Customer"), {1})->text(S("Notes")), S("04/03/2026 :\n"));
+    }
+
+    void shouldCalculateCashSales()
+    {
+        Fixture f;
+        f.s->insert(S("Histhead"), Row{{S("Invoice #"), 1}, {S("Invoice Date"), QDate(2026, 3, 2)}, {S("Payment Code"), S("p1")},
+                                       {S("Invoice Goods Total"), QVariant::fromValue(Money::fromString(S("10")))},
+                                       {S("Invoice Vat Total"), QVariant::fromValue(Money::fromString(S("2")))}});
+        desktop::CashSalesDialog d(*f.s, f.clock, QLatin1Char('$'));
+        d.calculate();
+        QCOMPARE(d.totalText().trimmed(), S("$12.00"));
+        QCOMPARE(d.averageText().trimmed(), S("$28.00"));
+        d.chooseRange(1);
+        QVERIFY(d.totalText().isEmpty());
     }
 };
 

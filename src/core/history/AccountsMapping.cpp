@@ -1,0 +1,109 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "history/AccountsMapping.h"
+
+#include "platform/Prompter.h"
+#include "store/Store.h"
+
+#include <QDir>
+#include <QSaveFile>
+
+namespace lumora::history {
+
+namespace {
+const QString kAccounts = QStringLiteral("Accounts");
+}
+
+const std::vector<AccountMapping> &DefaultAccountMappings()
+{
+    static const std::vector<AccountMapping> rows = [] {
+        const char *const table[][4] = {
+            {"Quickbooks >2007", "i1", "Vat Code - EU Exports", "ZEU"},
+            {"Quickbooks >2007", "i2", "Vat Code - Exports", "ZX"},
+            {"Quickbooks >2007", "p0", "Sale on account", "Accounts Receivable"},
+            {"Quickbooks >2007", "p1", "Sale paid by CASH (money)", "Cash Account"},
+            {"Quickbooks >2007", "p2", "Sale paid by CHEQUE", "Cash Account"},
+            {"Quickbooks >2007", "p3", "Sale paid by CREDIT CARD", "Card Account"},
+            {"Quickbooks >2007", "p4", "Sale paid by DEBIT CARD", "Card Account"},
+            {"Quickbooks >2007", "p5", "Sale paid by PAYPAL", "PAYPAL"},
+            {"Quickbooks >2007", "p6", "Sale paid by BACS", "BACS"},
+            {"Quickbooks >2007", "s0", "Invoice line - not stocked", "Non Stock Item"},
+            {"Quickbooks >2007", "s1", "Invoice line - stocked", "Stock Item"},
+            {"Quickbooks >2007", "s2", "Invoice line - labour", "Labour Charges"},
+            {"Quickbooks >2007", "s5", "Invoice line - one off order", "Stock Item"},
+            {"Quickbooks >2007", "s8", "Invoice line - text", "Non Stock Item"},
+            {"Sage Line 50", "a1", "Net Value of Sales", "4060"},
+            {"Sage Line 50", "i1", "Vat Code - Exports", "T0"},
+            {"Sage Line 50", "p1", "Sale paid by CASH (money)", "1230"},
+            {"Sage Line 50", "p2", "Sale paid by CHEQUE", "1230"},
+            {"Sage Line 50", "p3", "Sale paid by CREDIT CARD", "1250"},
+            {"Sage Line 50", "p4", "Sale paid by DEBIT CARD", "1250"},
+            {"Sage Line 50", "p5", "Sale paid by PAYPAL", "1260"},
+            {"Sage Line 50", "p6", "Sale paid by BACS", "1260"},
+            {"Sage Line 50", "i2", "Vat Code - EU Exports", "T4"},
+            {"Sage 2012", "a1", "Net Value of Sales", "4060"},
+            {"Sage 2012", "i1", "Vat Code - Exports", "T0"},
+            {"Sage 2012", "i2", "Vat Code - EU Exports", "T4"},
+            {"Sage 2012", "p1", "Sale paid by CASH (money)", "1230"},
+            {"Sage 2012", "p2", "Sale paid by CHEQUE", "1230"},
+            {"Sage 2012", "p3", "Sale paid by CREDIT CARD", "1250"},
+            {"Sage 2012", "p4", "Sale paid by DEBIT CARD", "1250"},
+            {"Sage 2012", "p5", "Sale paid by PAYPAL", "1260"},
+            {"Sage 2012", "p6", "Sale paid by BACS", "1260"},
+        };
+        std::vector<AccountMapping> out;
+        for (const auto &r : table)
+            out.push_back({QString::fromLatin1(r[0]), QString::fromLatin1(r[1]), QString::fromLatin1(r[2]),
+                           QString::fromLatin1(r[3])});
+        return out;
+    }();
+    return rows;
+}
+
+QByteArray OldAccountsSettingsText(store::Store &store)
+{
+    QByteArray out;
+    for (const store::Row &r : store.select(kAccounts, {}, {{QStringLiteral("Program")}, {QStringLiteral("Type")}})) {
+        const QString line = r.text(QStringLiteral("Program")).leftJustified(20, QLatin1Char(' '), true)
+            + r.text(QStringLiteral("ExportField")).leftJustified(40, QLatin1Char(' '), true)
+            + r.text(QStringLiteral("ImportField")).leftJustified(50, QLatin1Char(' '), true);
+        out += line.toUtf8() + "\r\n";
+    }
+    return out;
+}
+
+bool ImportAccountDefaults(store::Store &store, platform::Prompter &prompter, const QString &reportsDirectory,
+                           const std::function<void(const QString &path)> &view)
+{
+    const bool hadRows = store.count(kAccounts) > 0;
+    QString saved;
+    if (hadRows) {
+        if (!prompter.confirm(QStringLiteral(
+                "WARNING: You are about to OVERWRITE the existing\r\nimport fields with the default settings. If you\r\n"
+                "continue you will need to make sure that your accounts\r\nprogram has the default fields in it's chart of \r\n"
+                "accounts Press F1 to read more detail in the help file\r\n\r\nCONTINUE ?")))
+            return false;
+        QDir().mkpath(reportsDirectory);
+        saved = QDir(reportsDirectory).filePath(QStringLiteral("OldAccountsSettings.txt"));
+        QSaveFile file(saved);
+        if (!file.open(QIODevice::WriteOnly) || file.write(OldAccountsSettingsText(store)) < 0 || !file.commit()) {
+            // The old settings could not be kept: they are not overwritten either.
+            prompter.error(QStringLiteral("Cannot write ") + saved);
+            return false;
+        }
+    }
+    store::Transaction tx(store);
+    store.empty(kAccounts);
+    for (const AccountMapping &m : DefaultAccountMappings())
+        store.insert(kAccounts, store::Row{{QStringLiteral("Program"), m.program},
+                                           {QStringLiteral("Type"), m.type},
+                                           {QStringLiteral("ExportField"), m.exportField},
+                                           {QStringLiteral("ImportField"), m.importField}});
+    tx.commit();
+    if (hadRows && prompter.confirm(QStringLiteral("Your old accounts settings have been saved to your Reports folder\r\n"
+                                                   "Would you like to view it now ?"))
+        && view)
+        view(saved);
+    return true;
+}
+
+} // namespace lumora::history
