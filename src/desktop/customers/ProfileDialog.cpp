@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "customers/ProfileDialog.h"
 
+#include "customers/CustomerLabels.h"
+#include "platform/Clock.h"
+#include "print/ReportPreviewDialog.h"
+
 #include "customers/CustomerLists.h"
 #include "platform/Prompter.h"
 
@@ -217,7 +221,8 @@ void ProfileDialog::report()
     contents->addItems({QStringLiteral("All customers"), QStringLiteral("All RETAIL customers"),
                         QStringLiteral("All TRADE customers"), QStringLiteral("PROFILED customers")});
     auto *output = new QComboBox(&options);
-    output->addItems({QStringLiteral("Export to CSV file"), QStringLiteral("  -  REPORT not available")});
+    output->addItems({QStringLiteral("Export to CSV file"), QStringLiteral("Labels - 2 across (14 a page)"),
+                      QStringLiteral("Labels - 3 across (21 a page)")});
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &options);
     connect(buttons, &QDialogButtonBox::accepted, &options, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, &options, &QDialog::reject);
@@ -225,10 +230,21 @@ void ProfileDialog::report()
     form->addRow(QStringLiteral("Select report contents"), contents);
     form->addRow(QStringLiteral("Select output"), output);
     form->addRow(buttons);
-    if (options.exec() != QDialog::Accepted || output->currentIndex() != 0)
+    if (options.exec() != QDialog::Accepted)
         return;
     const auto selection = customers::CustomerSelection(contents->currentIndex());
-    customers::ExportCustomerCsv(m_ctx, customers::SelectCustomers(m_ctx.store, selection, m_search.criteria()));
+    const auto rows = customers::SelectCustomers(m_ctx.store, selection, m_search.criteria());
+    if (output->currentIndex() == 0) {
+        customers::ExportCustomerCsv(m_ctx, rows);
+        return;
+    }
+    const auto style = output->currentIndex() == 1 ? customers::LabelStyle::TwoAcross : customers::LabelStyle::ThreeAcross;
+    if (const auto report = customers::CustomerLabels(m_ctx, rows, style)) {
+        print::ReportContext context;
+        context.now = m_ctx.clock.now();
+        // Printed customer lists are always logged.
+        PreviewReport(*report, context, [this](const QString &entry) { m_ctx.writeLog(entry, true); }, this);
+    }
 }
 
 } // namespace lumora::desktop
