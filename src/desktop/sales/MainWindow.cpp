@@ -179,7 +179,9 @@ void MainWindow::buildMenus()
         entry(m_management, m, e);
 
     QMenu *help = menu(S("&Help"));
-    entry(help, S("&Help"), m_s.frame.helpCaption.isEmpty() ? S("Program Version ") : m_s.frame.helpCaption);
+    const QString version = m_s.frame.helpCaption.isEmpty() ? S("Program Version ") : m_s.frame.helpCaption;
+    entry(help, S("&Help"), version);
+    setHandler(S("&Help/") + version, [] {}); // the version entry is a caption only
 
     // Menus and switches as this workstation has them.
     const bool viewing = m_s.ctx.settings && m_s.ctx.settings->viewingStation;
