@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "stock/PartSearchWindow.h"
 
+#include "sales/NotesDialog.h"
+
 #include "platform/Prompter.h"
 #include "stock/DeadStockWindow.h"
 #include "stock/PartRules.h"
@@ -96,8 +98,7 @@ void PartSearchWindow::build()
         m_description->setFocus();
     });
     QMenu *notesMenu = menuBar->addMenu(QStringLiteral("&Notes"));
-    notesMenu->addAction(QStringLiteral("Add a Note"), this,
-                         [this] { m_ctx.prompter.inform(stock::stocktext::FeatureInDevelopment); });
+    notesMenu->addAction(QStringLiteral("Add a Note"), this, [this] { openPartNote(); });
 
     m_partNumber = partNumberEdit(this);
     m_description = new QLineEdit(this);
@@ -164,7 +165,7 @@ void PartSearchWindow::build()
     m_editPart = new QPushButton(QStringLiteral("Edit Part"), this);
     connect(m_editPart, &QPushButton::clicked, this, &PartSearchWindow::editPartClicked);
     m_notes = new QPushButton(QStringLiteral("Notes"), this);
-    connect(m_notes, &QPushButton::clicked, this, [this] { m_ctx.prompter.inform(stock::stocktext::FeatureInDevelopment); });
+    connect(m_notes, &QPushButton::clicked, this, [this] { openPartNote(); });
     auto *showAll = new QPushButton(QStringLiteral("Show all"), this);
     connect(showAll, &QPushButton::clicked, this, &PartSearchWindow::showAllClicked);
     auto *dead = new QPushButton(QStringLiteral("Dead Stock"), this);
@@ -315,6 +316,18 @@ void PartSearchWindow::showList(const std::vector<stock::ListLine> &rows)
     m_grid->blockSignals(false);
     if (!rows.empty())
         m_grid->setCurrentCell(0, 0);
+}
+
+void PartSearchWindow::openPartNote()
+{
+    const stock::StockLine *l = currentLine();
+    if (!l)
+        return;
+    const QString partId = l->partId();
+    ShowNotes(m_ctx.store, m_ctx.prompter, m_ctx.clock, sales::NotesMode::Part, partId,
+              l->record.text(QStringLiteral("Stock #")), this);
+    if (const stock::StockLine *again = currentLine())
+        m_notes->setVisible(m_search.hasNotes(again->partId()));
 }
 
 const stock::StockLine *PartSearchWindow::currentLine() const

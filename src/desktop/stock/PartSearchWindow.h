@@ -62,6 +62,8 @@ private:
     void setMode(stock::SearchMode mode);
     void currentChanged();
     const stock::StockLine *currentLine() const;
+    /// The part note of the highlighted part (added when there is none).
+    void openPartNote();
     const stock::ListLine *currentListLine() const;
     void numberEdited(const QString &text);
     void descriptionEdited(const QString &text);
