@@ -234,6 +234,12 @@ Wiring::Wiring(desktop::MainWindow &window) : m(std::make_unique<Parts>())
             if (record.openForEdit(partId, focusCode))
                 record.exec();
         };
+        services.openNotes = [&window, &pc](const QString &partId) {
+            desktop::ShowNotes(pc.store, pc.prompter, pc.clock, sales::NotesMode::Part, partId, {}, &window);
+        };
+        services.supplierNotes = [&window, &pc](const QString &supplier) {
+            desktop::ShowNotes(pc.store, pc.prompter, pc.clock, sales::NotesMode::Supplier, supplier, {}, &window);
+        };
         desktop::OrderManagerWindow orders(pc, services, &window);
         orders.exec();
     };
