@@ -24,6 +24,10 @@ inline constexpr double LabelHeightMm = 38.1;
 
 /// The label report: one label per customer, in the rows' order, holding the name and below it
 /// the invoice address, growing with its lines.
+/// The top-100 list as a two-column report: title the company, the list's report name, columns
+/// "Customer Name" and "Spend (excl VAT)".
+print::Report TopCustomersReport(const std::vector<SpendRow> &rows, int months, const QString &company);
+
 print::Report CustomerLabelReport(const std::vector<CustomerListRow> &rows, LabelStyle style);
 
 /// The label report for a chosen style; without one the user is told to choose and there is no

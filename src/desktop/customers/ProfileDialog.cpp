@@ -4,6 +4,7 @@
 #include "customers/CustomerLabels.h"
 #include "platform/Clock.h"
 #include "print/ReportPreviewDialog.h"
+#include "store/Store.h"
 
 #include "customers/CustomerLists.h"
 #include "platform/Prompter.h"
@@ -16,7 +17,10 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStandardItemModel>
 #include <QVBoxLayout>
+
+#include <array>
 
 namespace lumora::desktop {
 
@@ -219,32 +223,62 @@ void ProfileDialog::report()
     options.setWindowTitle(QStringLiteral("Options"));
     auto *contents = new QComboBox(&options);
     contents->addItems({QStringLiteral("All customers"), QStringLiteral("All RETAIL customers"),
-                        QStringLiteral("All TRADE customers"), QStringLiteral("PROFILED customers")});
+                        QStringLiteral("All TRADE customers"), QStringLiteral("PROFILED customers"),
+                        QStringLiteral("Top 100 in LAST 6 months"), QStringLiteral("Top 100 in LAST 12 months"),
+                        QStringLiteral("Top 100 in LAST 24 months")});
     auto *output = new QComboBox(&options);
-    output->addItems({QStringLiteral("Export to CSV file"), QStringLiteral("Labels - 2 across (14 a page)"),
-                      QStringLiteral("Labels - 3 across (21 a page)")});
+    auto *labels = new QComboBox(&options);
+    labels->addItems({QString(), QStringLiteral("2 across (14 a page)"), QStringLiteral("3 across (21 a page)")});
+    // The lists go to a CSV file or to labels; the top 100 only to the report.
+    auto fillOutput = [output, labels](int content) {
+        const bool top = content >= 4;
+        output->clear();
+        output->addItems({top ? QStringLiteral("  -  CSV not available") : QStringLiteral("Export to CSV file"),
+                          top ? QStringLiteral("  -  LABELS not available") : QStringLiteral("Export to LABELS"),
+                          top ? QStringLiteral("Export to REPORT") : QStringLiteral("  -  REPORT not available")});
+        auto *model = qobject_cast<QStandardItemModel *>(output->model());
+        for (int i = 0; i < 3; ++i)
+            model->item(i)->setEnabled(top ? i == 2 : i < 2);
+        output->setCurrentIndex(top ? 2 : 0);
+        labels->setEnabled(!top);
+    };
+    fillOutput(0);
+    connect(contents, &QComboBox::currentIndexChanged, &options, fillOutput);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &options);
     connect(buttons, &QDialogButtonBox::accepted, &options, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, &options, &QDialog::reject);
     auto *form = new QFormLayout(&options);
     form->addRow(QStringLiteral("Select report contents"), contents);
     form->addRow(QStringLiteral("Select output"), output);
+    form->addRow(QStringLiteral("Labels"), labels);
     form->addRow(buttons);
     if (options.exec() != QDialog::Accepted)
         return;
+
+    print::ReportContext context;
+    context.now = m_ctx.clock.now();
+    // Printed customer lists are always logged.
+    auto log = [this](const QString &entry) { m_ctx.writeLog(entry, true); };
+    if (contents->currentIndex() >= 4) {
+        const int months = std::array{6, 12, 24}[std::size_t(contents->currentIndex() - 4)];
+        const auto spenders = customers::TopCustomers(m_ctx.store, m_ctx.clock.today(), months);
+        const auto system = m_ctx.store.first(QStringLiteral("System"));
+        PreviewReport(customers::TopCustomersReport(spenders, months,
+                                                    system ? system->text(QStringLiteral("Company")) : QString()),
+                      context, log, this);
+        return;
+    }
     const auto selection = customers::CustomerSelection(contents->currentIndex());
     const auto rows = customers::SelectCustomers(m_ctx.store, selection, m_search.criteria());
     if (output->currentIndex() == 0) {
         customers::ExportCustomerCsv(m_ctx, rows);
         return;
     }
-    const auto style = output->currentIndex() == 1 ? customers::LabelStyle::TwoAcross : customers::LabelStyle::ThreeAcross;
-    if (const auto report = customers::CustomerLabels(m_ctx, rows, style)) {
-        print::ReportContext context;
-        context.now = m_ctx.clock.now();
-        // Printed customer lists are always logged.
-        PreviewReport(*report, context, [this](const QString &entry) { m_ctx.writeLog(entry, true); }, this);
-    }
+    std::optional<customers::LabelStyle> style;
+    if (labels->currentIndex() > 0)
+        style = labels->currentIndex() == 1 ? customers::LabelStyle::TwoAcross : customers::LabelStyle::ThreeAcross;
+    if (const auto report = customers::CustomerLabels(m_ctx, rows, style))
+        PreviewReport(*report, context, log, this);
 }
 
 } // namespace lumora::desktop

@@ -2,7 +2,9 @@
 // Customer address labels written as a PDF with real fonts, read back with pdftotext.
 #include "ReportRender.h"
 
+#include "app/Money.h"
 #include "customers/CustomerLabels.h"
+#include "customers/CustomerLists.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -51,6 +53,31 @@ private Q_SLOTS:
             QVERIFY2(text.contains(QStringLiteral("CUSTOMER %1").arg(i)), qPrintable(text));
             QVERIFY(text.contains(QStringLiteral("MT%1 2AB").arg(i)));
         }
+    }
+
+    void shouldPrintTheTopCustomersReport()
+    {
+        const std::vector<customers::SpendRow> rows = {{QStringLiteral("ACE MOTORS"), Money::fromString(QStringLiteral("1234.5"))},
+                                                       {QStringLiteral("BEST CARS"), Money::fromString(QStringLiteral("99.99"))}};
+        const print::Report report = customers::TopCustomersReport(rows, 12, QStringLiteral("VARNWELL GARAGE"));
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("top.pdf"));
+        print::ReportContext context;
+        context.now = QDateTime(QDate(2026, 3, 4), QTime(9, 0));
+        QString error;
+        int pages = 0;
+        QVERIFY2(render::RenderToPdf(report, file, context, &error, &pages), qPrintable(error));
+        const QString tool = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+        if (tool.isEmpty())
+            QSKIP("pdftotext (poppler-utils) is not installed");
+        QProcess p;
+        p.start(tool, {QStringLiteral("-layout"), file, QStringLiteral("-")});
+        QVERIFY(p.waitForFinished(30000));
+        const QString text = QString::fromUtf8(p.readAllStandardOutput());
+        for (const QString &expected : {QStringLiteral("VARNWELL GARAGE"), customers::TopCustomersReportName(12),
+                                        QStringLiteral("Customer Name"), QStringLiteral("Spend (excl VAT)"),
+                                        QStringLiteral("ACE MOTORS"), QStringLiteral("1,234.50"), QStringLiteral("99.99")})
+            QVERIFY2(text.contains(expected), qPrintable(expected + QStringLiteral(" not in:\n") + text));
     }
 };
 
