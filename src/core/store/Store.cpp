@@ -644,22 +644,28 @@ qint64 Store::count(const QString &tableName, const Where &where)
     return n;
 }
 
+const FieldDef &Store::checkedField(const TableDef &def, const QString &name, const QVariant &value)
+{
+    const FieldDef *fd = def.field(name);
+    if (!fd)
+        throw StoreError(QStringLiteral("Unknown field \"%1\" of table %2").arg(name, def.name),
+                         StoreError::Kind::BadName);
+    const QString problem = checkValue(*fd, value);
+    if (!problem.isEmpty())
+        throw StoreError(def.name + QStringLiteral(": ") + problem, StoreError::Kind::BadValue);
+    return *fd;
+}
+
 qint64 Store::insert(const QString &tableName, const Row &values)
 {
     const TableDef &def = table(tableName);
     QStringList cols, marks;
     QVariantList binds;
     for (int i = 0; i < values.size(); ++i) {
-        const FieldDef *fd = def.field(values.nameAt(i));
-        if (!fd)
-            throw StoreError(QStringLiteral("Unknown field \"%1\" of table %2").arg(values.nameAt(i), def.name),
-                             StoreError::Kind::BadName);
-        const QString problem = checkValue(*fd, values.valueAt(i));
-        if (!problem.isEmpty())
-            throw StoreError(def.name + QStringLiteral(": ") + problem, StoreError::Kind::BadValue);
-        cols << quote(fd->name);
+        const FieldDef &fd = checkedField(def, values.nameAt(i), values.valueAt(i));
+        cols << quote(fd.name);
         marks << QStringLiteral("?");
-        binds << toStored(*fd, values.valueAt(i));
+        binds << toStored(fd, values.valueAt(i));
     }
     const QString rowId = quote(rowIdField(def));
     QString sql = cols.isEmpty()
@@ -679,15 +685,9 @@ int Store::update(const QString &tableName, const Row &values, const Where &wher
     QStringList sets;
     QVariantList binds;
     for (int i = 0; i < values.size(); ++i) {
-        const FieldDef *fd = def.field(values.nameAt(i));
-        if (!fd)
-            throw StoreError(QStringLiteral("Unknown field \"%1\" of table %2").arg(values.nameAt(i), def.name),
-                             StoreError::Kind::BadName);
-        const QString problem = checkValue(*fd, values.valueAt(i));
-        if (!problem.isEmpty())
-            throw StoreError(def.name + QStringLiteral(": ") + problem, StoreError::Kind::BadValue);
-        sets << quote(fd->name) + QStringLiteral(" = ?");
-        binds << toStored(*fd, values.valueAt(i));
+        const FieldDef &fd = checkedField(def, values.nameAt(i), values.valueAt(i));
+        sets << quote(fd.name) + QStringLiteral(" = ?");
+        binds << toStored(fd, values.valueAt(i));
     }
     const QString sql = QStringLiteral("UPDATE ") + quote(def.name) + QStringLiteral(" SET ")
         + sets.join(QLatin1String(", ")) + whereSql(def, where, binds);

@@ -127,6 +127,8 @@ private:
     Store(const StoreLocation &location, const Catalogue &catalogue);
     void connect();
     QString whereSql(const TableDef &def, const Where &where, QVariantList &binds) const;
+    /// The field a value is written to, after checking the name and that the value fits.
+    static const FieldDef &checkedField(const TableDef &def, const QString &name, const QVariant &value);
     /// Runs a query prepared once per SQL text on this connection. Only for callers that read
     /// the whole result at once and then finish the query.
     QSqlQuery &execPrepared(const QString &sql, const QVariantList &binds);
