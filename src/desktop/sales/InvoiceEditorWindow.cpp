@@ -9,8 +9,10 @@
 #include "customers/VehicleDialog.h"
 #include "platform/Prompter.h"
 #include "platform/Registry.h"
+#include "platform/SystemInfo.h"
 #include "print/NumberFormat.h"
 #include "sales/IdleWatcher.h"
+#include "sales/InvoiceLines.h"
 #include "sales/NotesDialog.h"
 #include "sales/TextItemDialog.h"
 #include "sales/TextItems.h"
@@ -255,6 +257,8 @@ void InvoiceEditorWindow::build()
             connect(b, &QPushButton::clicked, this, &InvoiceEditorWindow::editLine);
         else if (b->text() == QLatin1String("Part Note"))
             connect(b, &QPushButton::clicked, this, &InvoiceEditorWindow::partNote);
+        else if (b->text() == QLatin1String("&Delete"))
+            connect(b, &QPushButton::clicked, this, &InvoiceEditorWindow::deleteLine);
         else
             connect(b, &QPushButton::clicked, this, &InvoiceEditorWindow::inDevelopment);
     }
@@ -681,6 +685,31 @@ void InvoiceEditorWindow::editLine()
     refreshAll();
 }
 
+void InvoiceEditorWindow::deleteLine()
+{
+    // The deleted documents are only looked at: deleting there closes the window.
+    if (m_state.readOnly) {
+        done(sales::EditorResult::Closed);
+        return;
+    }
+    const int row = m_grid->currentRow();
+    const double lineNo = row >= 0 && m_grid->item(row, 0) ? m_grid->item(row, 0)->data(Qt::UserRole).toDouble() : 0;
+    sales::InvoiceData data(m_s.store, m_s.clock);
+    sales::EditorServices services = m_s.editorServices();
+    sales::InvoiceLines lines(data, services);
+    lines.setComputerName(platform::ComputerName());
+    sales::DeleteLineOutcome outcome;
+    guarded([&] {
+        outcome = lines.deleteLine({m_ed.invoiceNo(), m_ed.isEstimate(), m_ed.stockAdjust()}, lineNo);
+    });
+    if (outcome.kind == sales::DeleteLineOutcome::Kind::CloseWindow) {
+        done(sales::EditorResult::Closed);
+        return;
+    }
+    refreshAll();
+    m_grid->setFocus();
+}
+
 void InvoiceEditorWindow::issue()
 {
     if (m_ed.isEstimate()) {
@@ -726,8 +755,7 @@ bool InvoiceEditorWindow::eventFilter(QObject *watched, QEvent *event)
             m_miles->selectAll();
             return true;
         case Qt::Key_Delete:
-            if (!m_state.readOnly)
-                inDevelopment();
+            deleteLine();
             return true;
         default:
             break;

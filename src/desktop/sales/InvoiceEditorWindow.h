@@ -109,6 +109,7 @@ private:
     void appointment();
     void writeText();
     void editLine();
+    void deleteLine();
     void issue();
     void inDevelopment();
     void toggleRegistry(const QString &name, bool on, bool refreshGrid);

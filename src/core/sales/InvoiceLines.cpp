@@ -1,0 +1,655 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "sales/InvoiceLines.h"
+
+#include "app/Money.h"
+#include "platform/Prompter.h"
+#include "purchasing/OrderCalculation.h"
+#include "sales/InvoiceData.h"
+#include "sales/InvoiceEditing.h"
+#include "stock/Movements.h"
+#include "stock/PartRules.h"
+#include "store/Sessions.h"
+#include "store/Store.h"
+
+#include <QRegularExpression>
+
+#include <cmath>
+
+namespace lumora::sales {
+
+using store::OrderBy;
+using store::Row;
+using store::Where;
+
+namespace {
+
+using S = QString;
+
+const QString kStock = QStringLiteral("Stock");
+const QString kLine = QStringLiteral("InvLine");
+
+QString num(double v)
+{
+    return QString::number(v, 'f', 2).remove(QRegularExpression(QStringLiteral("\\.?0+$")));
+}
+
+/// Runs an action when the scope is left, however it is left.
+class ScopeExit {
+public:
+    explicit ScopeExit(std::function<void()> f) : m_f(std::move(f)) {}
+    ~ScopeExit()
+    {
+        try {
+            m_f();
+        } catch (...) {
+            // A lock that cannot be released dies with the session.
+        }
+    }
+    ScopeExit(const ScopeExit &) = delete;
+    ScopeExit &operator=(const ScopeExit &) = delete;
+
+private:
+    std::function<void()> m_f;
+};
+
+double two(double v)
+{
+    return RoundMoney(2, v);
+}
+
+Where lineKey(int invoiceNo, double lineNo)
+{
+    // Line numbers are compared to two places, whatever the stored value's last bits.
+    return {{S("Invoice #"), S("="), invoiceNo},
+            {S("Line #"), S(">"), lineNo - 0.005},
+            {S("Line #"), S("<"), lineNo + 0.005}};
+}
+
+} // namespace
+
+namespace lines_text {
+QString stockLockRefused()
+{
+    return S("Cannot get part from stock because another user is editing this part !\r\nPlease try later.");
+}
+QString returnLockRefused()
+{
+    return S("Cannot return part to stock because another user is editing this part !\r\nPlease try later.");
+}
+QString putBackIntoStock(const QString &partNo, const QString &bin)
+{
+    return S("Do you want to put ") + partNo + S(" back into stock on - ") + bin + S(" ?");
+}
+QString areYouSureRecorded()
+{
+    return S("Are you sure?\r\nTHIS ACTION IS BEING RECORDED !");
+}
+QString deleteLockRefused()
+{
+    return S("Sorry, this part is being edited elsewhere and cannot be deleted");
+}
+QString creditAdjustment()
+{
+    return S("This CREDIT item has previously incremented your stock level\r\ntherefore a corresponding "
+             "adjustment will be made !\r\nContinue ?");
+}
+QString creditReallySure()
+{
+    return S("Your stock may not be accurate. Are you really sure?");
+}
+QString creditLockRefused()
+{
+    return S("Sorry, this part is being edited elsewhere");
+}
+QString speciallyOrderedItem()
+{
+    return S("SPECIALLY ORDERED ITEM");
+}
+QString speciallyOrderedNotStocked()
+{
+    return S("This specially ordered item is not a stocked item\r\nPlease add this part to your stock records");
+}
+QString oneOffNotPlaced()
+{
+    return S("This is a one off order NOT yet placed\r\nAre you sure you want to delete it ?");
+}
+QString oneOffPlaced()
+{
+    return S("This is a one off order which has been ORDERED\r\nDelete it and you'll either have to carry the "
+             "item\r\nin stock or return it to the supplier. CONTINUE ?");
+}
+QString nilStockResource()
+{
+    return S("VARNWELL do not currently have stock of this part\r\nWould you like to re source NOW ?");
+}
+QString oneOffExistingOrder(const QString &orderSupplier, QDate ordered, QDate due, const QString &lineSupplier)
+{
+    const QString f = S("dd/MM/yyyy");
+    return S("An order already exists for this part from ") + orderSupplier + S(".\r\n") + S("PLACED on ")
+        + ordered.toString(f) + S(" and DUE on ") + due.toString(f) + S(".\r\n") + S("select...\r\n")
+        + S("   YES to use THIS order for the ONE OFF\r\n") + S("   NO to create NEW order from ") + lineSupplier
+        + S("\r\n") + S("then...\r\n") + S("   use ORDER MANAGER to make TEMPORARY switch of supplier or\r\n")
+        + S("   use PART RECORD to make PERMANENT switch of supplier");
+}
+QString commodityCode()
+{
+    return S("COMMODITY CODE - ");
+}
+QString countryOfOrigin()
+{
+    return S("COUNTRY OF ORIGIN - ");
+}
+} // namespace lines_text
+
+bool SameLineNumber(double a, double b)
+{
+    return std::llround(a * 100.0) == std::llround(b * 100.0);
+}
+
+int WholeLineNumber(double lineNo)
+{
+    return int(std::lround(lineNo));
+}
+
+double NextLineNumber(const std::vector<double> &lineNos, std::optional<double> insertBefore)
+{
+    if (lineNos.empty())
+        return 0;
+    if (insertBefore)
+        return WholeLineNumber(*insertBefore);
+    double last = lineNos.front();
+    for (double n : lineNos)
+        last = std::max(last, n);
+    return WholeLineNumber(last) + 1;
+}
+
+InvoiceLines::InvoiceLines(InvoiceData &data, EditorServices &services) : m_data(data), m_services(services)
+{
+}
+
+double InvoiceLines::nextLineNumber(int invoiceNo, std::optional<double> insertBefore)
+{
+    std::vector<double> numbers;
+    for (const Row &r : m_services.store.select(kLine, {{S("Invoice #"), S("="), invoiceNo}}))
+        numbers.push_back(r.number(S("Line #")));
+    return NextLineNumber(numbers, insertBefore);
+}
+
+std::optional<Row> InvoiceLines::findLine(int invoiceNo, double lineNo)
+{
+    return m_services.store.first(kLine, lineKey(invoiceNo, lineNo));
+}
+
+void InvoiceLines::renumberFrom(int invoiceNo, int fromWhole, int step)
+{
+    store::Store &st = m_services.store;
+    // From the last line backwards, so that no raised number meets one not yet raised.
+    const auto rows = st.select(kLine, {{S("Invoice #"), S("="), invoiceNo}}, {{S("Line #"), true}});
+    for (const Row &r : rows) {
+        const double n = r.number(S("Line #"));
+        if (WholeLineNumber(n) < fromWhole)
+            continue;
+        st.update(kLine, Row{{S("Line #"), two(n + step)}}, lineKey(invoiceNo, n));
+    }
+}
+
+bool InvoiceLines::lockStock(const QString &partId)
+{
+    return !m_services.sessions || m_services.sessions->tryLock(kStock, partId);
+}
+
+void InvoiceLines::unlockStock(const QString &partId)
+{
+    if (m_services.sessions && !partId.isEmpty())
+        m_services.sessions->unlock(kStock, partId);
+}
+
+void InvoiceLines::flush(const QStringList &logLines)
+{
+    if (!m_services.log)
+        return;
+    for (const QString &l : logLines)
+        m_services.log(l);
+}
+
+AddLineOutcome InvoiceLines::addLine(const LinesDocument &doc, const PickedPart &pick,
+                                     std::optional<double> insertBefore, bool useOwnNumber)
+{
+    AddLineOutcome out;
+    const QString type = pick.lineType;
+    if (pick.partId.trimmed().isEmpty() && type != S("s8"))
+        return out;
+    store::Store &st = m_services.store;
+    const bool oneOff = type == S("s5");
+    OneOffPlan plan;
+    if (oneOff) {
+        // Decided before the transaction, so that no question is asked while the store is held.
+        plan = planOneOff(pick);
+        if (plan.abandoned) {
+            out.kind = AddLineOutcome::Kind::Cancelled;
+            return out;
+        }
+    }
+
+    const auto header = m_data.header(doc.invoiceNo);
+    const int customer = header ? header->integer(S("Customer ID")) : 0;
+    const QString saleType = header ? header->text(S("SaleType")) : QString();
+    const bool exportSale = !saleType.isEmpty() && saleType != S("i0");
+    const QString docNo = QString::number(doc.invoiceNo);
+    const double qty = two(pick.quantity);
+
+    QStringList logLines;
+    QString lockedPart;
+    bool review = false;
+    // The stock record is locked before anything of the line is written, and released once the
+    // work is committed or abandoned.
+    if (type == S("s1") && doc.stockAdjust && !doc.estimate
+        && st.count(kStock, {{S("Part ID"), S("="), pick.partId}}) > 0) {
+        if (!lockStock(pick.partId)) {
+            m_services.prompter.error(lines_text::stockLockRefused());
+            out.kind = AddLineOutcome::Kind::Refused;
+            return out;
+        }
+        lockedPart = pick.partId;
+    }
+    const ScopeExit release([&] { unlockStock(lockedPart); });
+    {
+        store::Transaction tx(st);
+        double lineNo = pick.lineNo;
+        if (!useOwnNumber) {
+            lineNo = nextLineNumber(doc.invoiceNo, insertBefore);
+            // An export part brings two note lines at + 1 and + 1.01: the lines after it move up
+            // far enough for them not to land on a line already there.
+            if (insertBefore)
+                renumberFrom(doc.invoiceNo, WholeLineNumber(*insertBefore), exportSale && type != S("s8") ? 2 : 1);
+        }
+        lineNo = two(lineNo);
+
+        Row line{{S("Invoice #"), doc.invoiceNo}, {S("Line #"), lineNo}, {S("Quantity"), qty},
+                 {S("Type #"), type}, {S("Description"), pick.description}, {S("Cost Price"), QVariant::fromValue(pick.cost)},
+                 {S("Vat Code"), pick.vatCode}};
+        if (!pick.partId.isEmpty())
+            line.set(S("Part ID"), pick.partId);
+        if (type == S("s8") || oneOff)
+            line.set(S("Stock #"), pick.partNo);
+        if (type == S("s8") || (oneOff && plan.fixedPrice))
+            line.set(S("Unit Price"), QVariant::fromValue(pick.retail));
+        if (type == S("s2") && pick.staff >= 0)
+            line.set(S("Staff #"), pick.staff);
+
+        if (type == S("s1")) {
+            const auto stock = st.findKey(kStock, {pick.partId});
+            if (doc.stockAdjust && !doc.estimate && stock && lockedPart == pick.partId) {
+                line.set(S("Vat Code"), stock->text(S("Vat Code")));
+                double inHand = two(stock->number(S("Stock In Hand")) - qty);
+                const double allocated = two(stock->number(S("Allocated")) + qty);
+                QString entry = docNo + S(" - INVOICE ADDED - ") + pick.partNo + S(" x ") + num(qty);
+                if (inHand > 0) {
+                    entry += S(" = ") + num(inHand);
+                } else {
+                    inHand = 0;
+                    entry += S(" from NIL STOCK POSITION");
+                }
+                st.update(kStock, Row{{S("Stock In Hand"), inHand}, {S("Allocated"), allocated}},
+                          {{S("Part ID"), S("="), pick.partId}});
+                logLines << entry;
+            }
+            if (doc.estimate) {
+                const double inHand = stock ? stock->number(S("Stock In Hand")) : 0;
+                logLines << docNo + S(" - ESTIMATE ADDED - ") + pick.partNo + S(" x ") + num(qty) + S(" = ")
+                        + num(inHand) + S(" NO CHANGE");
+            }
+            review = customer != 3;
+        }
+
+        {
+            m_data.postLine(line);
+            if (exportSale && type != S("s8")) {
+                const auto cc = st.findKey(S("Export"), {pick.partNo});
+                const QString code = cc ? cc->text(S("CC")) : QString();
+                const std::pair<double, QString> notes[] = {{1.0, QString(lines_text::commodityCode() + code)},
+                                                            {1.01, lines_text::countryOfOrigin()}};
+                for (const auto &[step, text] : notes) {
+                    m_data.postLine(Row{{S("Invoice #"), doc.invoiceNo}, {S("Line #"), two(lineNo + step)},
+                                        {S("Stock #"), pick.partNo}, {S("Type #"), S("s8")},
+                                        {S("Vat Code"), S("v0")}, {S("Description"), text}});
+                }
+            }
+            if (oneOff)
+                applyOneOff(doc.invoiceNo, pick, plan);
+            if (type == S("s1") && !doc.estimate)
+                purchasing::CalculateOrder(st, pick.partId, [&](const QString &l) { logLines << l; });
+            tx.commit();
+        }
+        out.lineNo = lineNo;
+    }
+    flush(logLines);
+    out.kind = AddLineOutcome::Kind::Added;
+    out.focusStaff = type == S("s2");
+    if (review && m_review)
+        m_review(pick.partId);
+
+    if (pick.supplier == stock::kSupplierVarn && !doc.estimate && !m_netReportDirectory.isEmpty()
+        && stock::IsInNilStockList(m_netReportDirectory, pick.partNo)) {
+        if (m_services.prompter.confirm(lines_text::nilStockResource()) && m_resource)
+            m_resource(pick.supplier, pick.partNo);
+    }
+    return out;
+}
+
+InvoiceLines::OneOffPlan InvoiceLines::planOneOff(const PickedPart &pick)
+{
+    store::Store &st = m_services.store;
+    OneOffPlan plan;
+    int reorder = 1;
+    if (pick.supplier == stock::kSupplierMain) {
+        plan.fixedPrice = !st.findKey(kStock, {pick.partId});
+    } else if (const auto src = st.findKey(S("Source"), {pick.supplier, pick.partNo})) {
+        if (!src->isNull(S("Re-order Quantity")))
+            reorder = src->integer(S("Re-order Quantity"));
+    }
+    const double qty = two(pick.quantity);
+    plan.orderQty = std::max(qty, double(reorder));
+    plan.oneOff = WholeLineNumber(qty);
+    const auto rows = st.select(S("Orders"), {{S("Part ID"), S("="), pick.partId}}, {{S("Order #")}});
+    for (const Row &o : rows) {
+        if (!o.isNull(S("Invoice #")) && o.integer(S("Invoice #")) != 0)
+            continue;
+        if (o.isNull(S("Date Ordered"))) {
+            plan.useOrder = o.value(S("Order #"));
+            plan.raiseTo = o.number(S("Qty to Order")) < plan.orderQty;
+            return plan;
+        }
+        if (o.number(S("Qty to Order")) < plan.orderQty)
+            continue;
+        auto supplierName = [&](const QString &code) {
+            const auto sup = st.findKey(S("Supplier"), {code});
+            return sup ? sup->text(S("Name")) : code;
+        };
+        const auto a = m_services.prompter.ask(lines_text::oneOffExistingOrder(
+            supplierName(o.text(S("Supplier #"))), o.value(S("Date Ordered")).toDate(), o.value(S("Due")).toDate(),
+            supplierName(pick.supplier)));
+        if (a == platform::Answer::Cancel)
+            plan.abandoned = true;
+        else if (a == platform::Answer::Yes)
+            plan.useOrder = o.value(S("Order #"));
+        return plan;
+    }
+    return plan;
+}
+
+void InvoiceLines::applyOneOff(int invoiceNo, const PickedPart &pick, const OneOffPlan &plan)
+{
+    store::Store &st = m_services.store;
+    if (plan.useOrder.isValid()) {
+        Row change{{S("OneOff"), plan.oneOff}, {S("Invoice #"), invoiceNo}};
+        if (plan.raiseTo)
+            change.set(S("Qty to Order"), WholeLineNumber(plan.orderQty));
+        st.update(S("Orders"), change, {{S("Order #"), S("="), plan.useOrder}});
+        return;
+    }
+    st.insert(S("Orders"), Row{{S("Part ID"), pick.partId}, {S("Supplier #"), pick.supplier},
+                               {S("Part #"), pick.partNo}, {S("Qty to Order"), WholeLineNumber(plan.orderQty)},
+                               {S("OneOff"), plan.oneOff}, {S("Invoice #"), invoiceNo}});
+}
+
+bool InvoiceLines::returnToStock(const LinesDocument &doc, const Row &line, QStringList &logLines,
+                                 QString &lockedPart, bool &calculate)
+{
+    store::Store &st = m_services.store;
+    const QString partId = line.text(S("Part ID")).trimmed();
+    // A line without a part has no stock to give back (and must not make a blank stock record).
+    if (partId.isEmpty())
+        return true;
+    const double qty = line.number(S("Quantity"));
+    const auto stock = st.findKey(kStock, {partId});
+    if (!stock) {
+        QString stockNo = line.text(S("Stock #"));
+        if (stockNo.trimmed().isEmpty()) {
+            if (const auto p = st.first(S("Partnos"), {{S("Part ID"), S("="), partId}}))
+                stockNo = p->text(S("Part #"));
+        }
+        const Money price = stock::MoneyOf(line, S("Unit Price"));
+        const Money cost = stock::MoneyOf(line, S("Cost Price"));
+        Row rec{{S("Part ID"), partId},
+                {S("Description"), line.text(S("Description"))},
+                {S("Stock #"), stockNo},
+                {S("Supplier #"), stock::kSupplierNone},
+                {S("Vat Code"), line.text(S("Vat Code"))},
+                {S("Type #"), line.text(S("Type #"))},
+                {S("Lock"), false},
+                {S("SellQty"), 1},
+                {S("Minimum Stock"), 1},
+                {S("Buy in lots of"), 1},
+                {S("Stock In Hand"), qty},
+                {S("Retail Price"), QVariant::fromValue(price)},
+                {S("Trade Price"), QVariant::fromValue(price)},
+                {S("Cost Price"), QVariant::fromValue(cost)},
+                {S("BasePrice"), QVariant::fromValue(cost)},
+                {S("ListPrice"), QVariant::fromValue(stock::ListPriceOf(st, stockNo))}};
+        st.insert(kStock, rec);
+        return true;
+    }
+    if (!doc.stockAdjust || doc.estimate || stock->text(S("Type #")) != S("s1"))
+        return true;
+    if (!lockStock(partId)) {
+        m_services.prompter.error(lines_text::returnLockRefused());
+        return false;
+    }
+    lockedPart = partId;
+    Row change;
+    const double oldInHand = stock->number(S("Stock In Hand"));
+    const Money lineCost = stock::MoneyOf(line, S("Cost Price"));
+    if (oldInHand == 0 && lineCost != stock::MoneyOf(*stock, S("Cost Price")))
+        change.set(S("Cost Price"), QVariant::fromValue(lineCost));
+    const double inHand = two(qty + oldInHand);
+    change.set(S("Stock In Hand"), inHand);
+    change.set(S("Allocated"), two(stock->number(S("Allocated")) - qty));
+    st.update(kStock, change, {{S("Part ID"), S("="), partId}});
+    logLines << QString::number(doc.invoiceNo) + S(" - DELETED from INVOICE - ") + stock->text(S("Stock #"))
+            + S(" x ") + num(qty) + S(" = ") + num(inHand);
+    calculate = true;
+    return true;
+}
+
+bool InvoiceLines::returnAndDeleteLine(const LinesDocument &doc, double lineNo)
+{
+    store::Store &st = m_services.store;
+    QStringList logLines;
+    QString lockedPart;
+    bool calculate = false;
+    QString partId;
+    {
+        store::Transaction tx(st);
+        const auto line = findLine(doc.invoiceNo, lineNo);
+        if (!line)
+            return false;
+        partId = line->text(S("Part ID"));
+        try {
+            if (!returnToStock(doc, *line, logLines, lockedPart, calculate))
+                return false;
+            m_data.deleteLine(doc.invoiceNo, line->number(S("Line #")));
+            if (calculate)
+                purchasing::CalculateOrder(st, partId, [&](const QString &l) { logLines << l; });
+            tx.commit();
+        } catch (...) {
+            unlockStock(lockedPart);
+            throw;
+        }
+        unlockStock(lockedPart);
+    }
+    flush(logLines);
+    if (calculate && m_review) {
+        const auto header = m_data.header(doc.invoiceNo);
+        if (!header || header->integer(S("Customer ID")) != 3)
+            m_review(partId);
+    }
+    return true;
+}
+
+DeleteLineOutcome InvoiceLines::deleteLine(const LinesDocument &doc, double lineNo)
+{
+    using K = DeleteLineOutcome::Kind;
+    store::Store &st = m_services.store;
+    platform::Prompter &prompter = m_services.prompter;
+    const auto header = m_data.header(doc.invoiceNo);
+    if (!header)
+        return {K::CloseWindow};
+    const bool exportSale = !header->text(S("SaleType")).isEmpty() && header->text(S("SaleType")) != S("i0");
+    if (st.count(kLine, {{S("Invoice #"), S("="), doc.invoiceNo}}) == 0)
+        return {K::CloseWindow};
+    const auto line = findLine(doc.invoiceNo, lineNo);
+    if (!line)
+        return {K::Kept};
+    const double storedNo = line->number(S("Line #"));
+    const QString type = line->text(S("Type #"));
+    const double qty = line->number(S("Quantity"));
+    const QString partId = line->text(S("Part ID"));
+
+    auto plainDelete = [&]() {
+        store::Transaction tx(st);
+        m_data.deleteLine(doc.invoiceNo, storedNo);
+        tx.commit();
+        return DeleteLineOutcome{K::Deleted};
+    };
+
+    if (doc.estimate) {
+        if (!exportSale)
+            return plainDelete();
+        if (type != S("s1"))
+            return {K::Kept};
+        // A stocked line of an export estimate goes together with its note lines.
+        store::Transaction tx(st);
+        m_data.deleteLine(doc.invoiceNo, storedNo);
+        const auto rest = st.select(kLine, {{S("Invoice #"), S("="), doc.invoiceNo}, {S("Line #"), S(">"), storedNo}},
+                                    {{S("Line #")}}, 2);
+        if (!rest.empty() && rest[0].text(S("Type #")) == S("s8")
+            && rest[0].text(S("Description")).startsWith(S("COMM"))) {
+            m_data.deleteLine(doc.invoiceNo, rest[0].number(S("Line #")));
+            if (rest.size() > 1 && rest[1].text(S("Type #")) == S("s8")
+                && rest[1].text(S("Description")).startsWith(S("COUN")))
+                m_data.deleteLine(doc.invoiceNo, rest[1].number(S("Line #")));
+        }
+        tx.commit();
+        return {K::Deleted};
+    }
+    if (header->text(S("Location")) == S("Z"))
+        return {K::CloseWindow};
+
+    if (type == S("s1") && doc.stockAdjust && qty != 0) {
+        const auto stock = st.findKey(kStock, {partId});
+        const QString partNo = stock ? stock->text(S("Stock #")) : line->text(S("Stock #"));
+        if (line->text(S("Description")) == lines_text::speciallyOrderedItem()) {
+            prompter.warn(lines_text::speciallyOrderedNotStocked());
+            return {K::Kept};
+        }
+        if (qty > 0) {
+            const auto a = prompter.ask(lines_text::putBackIntoStock(partNo, stock ? stock->text(S("Bin")) : QString()));
+            if (a == platform::Answer::Cancel)
+                return {K::Kept};
+            if (a == platform::Answer::Yes)
+                return {returnAndDeleteLine(doc, storedNo) ? K::Deleted : K::Kept};
+            if (!prompter.confirm(lines_text::areYouSureRecorded()))
+                return {K::Kept};
+            QStringList logLines;
+            {
+                store::Transaction tx(st);
+                if (stock) {
+                    if (!lockStock(partId)) {
+                        prompter.error(lines_text::deleteLockRefused());
+                        return {K::Kept};
+                    }
+                    try {
+                        st.update(kStock, Row{{S("Allocated"), two(stock->number(S("Allocated")) - qty)}},
+                                  {{S("Part ID"), S("="), partId}});
+                        stock::MovementWriter(st, m_services.clock)
+                            .write(stock::Movement::invoiceWriteOff(m_computerName, partId, partNo, two(qty),
+                                                                    stock::MoneyOf(*line, S("Cost Price"))));
+                        m_data.deleteLine(doc.invoiceNo, storedNo);
+                        tx.commit();
+                    } catch (...) {
+                        unlockStock(partId);
+                        throw;
+                    }
+                    unlockStock(partId);
+                } else {
+                    m_data.deleteLine(doc.invoiceNo, storedNo);
+                    tx.commit();
+                }
+            }
+            logLines << QString::number(doc.invoiceNo) + S(" - INVOICE LINE DELETED - ") + partNo + S(" x ") + num(qty)
+                    + S(" - NOT TO STOCK");
+            flush(logLines);
+            return {K::Deleted};
+        }
+        // A credit line: giving it back lowers the stock by the credited quantity.
+        const auto a = prompter.ask(lines_text::creditAdjustment());
+        if (a == platform::Answer::Cancel)
+            return {K::Kept};
+        if (a == platform::Answer::Yes)
+            return {returnAndDeleteLine(doc, storedNo) ? K::Deleted : K::Kept};
+        if (!prompter.confirm(lines_text::creditReallySure()))
+            return {K::Kept};
+        {
+            store::Transaction tx(st);
+            if (stock) {
+                if (!lockStock(partId)) {
+                    prompter.error(lines_text::creditLockRefused());
+                    return {K::Kept};
+                }
+                try {
+                    st.update(kStock, Row{{S("Allocated"), two(stock->number(S("Allocated")) - qty)}},
+                              {{S("Part ID"), S("="), partId}});
+                    m_data.deleteLine(doc.invoiceNo, storedNo);
+                    tx.commit();
+                } catch (...) {
+                    unlockStock(partId);
+                    throw;
+                }
+                unlockStock(partId);
+            } else {
+                m_data.deleteLine(doc.invoiceNo, storedNo);
+                tx.commit();
+            }
+        }
+        flush({S("INVOICE DELETED - ") + QString::number(doc.invoiceNo) + S("-") + num(qty) + S(" x ") + partNo
+               + S(" - NOT TO STOCK")});
+        return {K::Deleted};
+    }
+
+    if (type == S("s5")) {
+        const auto order = st.first(S("Orders"), {{S("Invoice #"), S("="), doc.invoiceNo},
+                                                  {S("Part ID"), S("="), partId},
+                                                  {S("OneOff"), S("="), WholeLineNumber(qty)}});
+        if (!order)
+            return plainDelete();
+        const QString customerName = m_data.customerName(header->integer(S("Customer ID")));
+        const QString orderPartNo = order->text(S("Part #"));
+        const Where orderKey{{S("Order #"), S("="), order->value(S("Order #"))}};
+        QStringList logLines;
+        if (order->isNull(S("Date Ordered"))) {
+            if (!prompter.confirm(lines_text::oneOffNotPlaced()))
+                return {K::Kept};
+            store::Transaction tx(st);
+            st.remove(S("Orders"), orderKey);
+            purchasing::CalculateOrder(st, partId, [&](const QString &l) { logLines << l; });
+            m_data.deleteLine(doc.invoiceNo, storedNo);
+            tx.commit();
+            logLines.prepend(S("ONE OFF order for ") + orderPartNo + S(" deleted from invoice for ") + customerName);
+        } else {
+            if (!prompter.confirm(lines_text::oneOffPlaced()))
+                return {K::Kept};
+            store::Transaction tx(st);
+            st.update(S("Orders"), Row{{S("Invoice #"), QVariant()}}, orderKey);
+            m_data.deleteLine(doc.invoiceNo, storedNo);
+            tx.commit();
+            logLines << S("ONE OFF order for ") + orderPartNo + S(" deleted from invoice for ") + customerName
+                    + S("but ORDERED");
+        }
+        flush(logLines);
+        return {K::Deleted};
+    }
+    return plainDelete();
+}
+
+} // namespace lumora::sales

@@ -1,0 +1,144 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "sales/InvoiceEditor.h"
+#include "store/Row.h"
+
+#include <QDate>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace lumora::sales {
+
+class InvoiceData;
+struct EditorServices;
+
+/// The lines panel's messages, character for character.
+namespace lines_text {
+QString stockLockRefused();
+QString returnLockRefused();
+QString putBackIntoStock(const QString &partNo, const QString &bin);
+QString areYouSureRecorded();
+QString deleteLockRefused();
+QString creditAdjustment();
+QString creditReallySure();
+QString creditLockRefused();
+QString speciallyOrderedItem();
+QString speciallyOrderedNotStocked();
+QString oneOffNotPlaced();
+QString oneOffPlaced();
+QString nilStockResource();
+QString oneOffExistingOrder(const QString &orderSupplier, QDate ordered, QDate due, const QString &lineSupplier);
+QString commodityCode();
+QString countryOfOrigin();
+} // namespace lines_text
+
+/// Line numbers are kept to two places; two numbers are the same line when they agree there.
+bool SameLineNumber(double a, double b);
+/// A line number rounded to the nearest whole number.
+int WholeLineNumber(double lineNo);
+/// The number the next line gets: 0 on an empty document; in insert mode the current line's
+/// number rounded to a whole number; otherwise the last line's rounded number plus 1.
+double NextLineNumber(const std::vector<double> &lineNos, std::optional<double> insertBefore);
+
+/// The document the lines belong to, as the editor holds it.
+struct LinesDocument {
+    int invoiceNo = 0;
+    bool estimate = false;
+    bool stockAdjust = true;
+};
+
+/// What adding a line came to.
+struct AddLineOutcome {
+    enum class Kind {
+        Added,     ///< the line (and any note lines) is posted
+        NotAdded,  ///< the pick names no part and is no text item
+        Refused,   ///< the stock record is held elsewhere: nothing was written
+        Cancelled, ///< the user abandoned the one-off order: nothing was written
+    };
+    Kind kind = Kind::NotAdded;
+    double lineNo = 0;
+    bool focusStaff = false; ///< a labour line: the staff box takes the focus
+};
+
+/// What deleting a line came to.
+struct DeleteLineOutcome {
+    enum class Kind {
+        Deleted,     ///< the line is gone
+        Kept,        ///< the user declined, or a rule or a lock kept the line
+        CloseWindow, ///< an empty or deleted document: the editor closes instead
+    };
+    Kind kind = Kind::Kept;
+};
+
+/// Adds, renumbers and deletes the lines of an open document and moves the stock they hold
+/// between in hand and allocated. Each operation is one transaction covering the lines, the
+/// stock record, its movement and the order calculation; the stock record is locked against
+/// other workstations before anything is written and released once the work is committed.
+class InvoiceLines {
+public:
+    InvoiceLines(InvoiceData &data, EditorServices &services);
+
+    /// This computer's name; write-off movements carry it in upper case.
+    void setComputerName(const QString &name) { m_computerName = name; }
+    /// Where the main agent's nil-stock list arrives.
+    void setNetReportDirectory(const QString &directory) { m_netReportDirectory = directory; }
+    /// Called, after the commit, for a part whose stock level review should run (customers
+    /// other than 3); empty: no review.
+    void setStockLevelReview(std::function<void(const QString &partId)> review) { m_review = std::move(review); }
+    /// Opens the order manager on a supplier and part number after the user chose to re-source.
+    void setResource(std::function<void(const QString &supplier, const QString &partNo)> open)
+    {
+        m_resource = std::move(open);
+    }
+
+    /// The number the next line gets (see NextLineNumber).
+    double nextLineNumber(int invoiceNo, std::optional<double> insertBefore = std::nullopt);
+
+    /// Adds the picked line. With `insertBefore` (insert mode) the line takes that line's
+    /// whole number and every line from there on moves up by 1; otherwise the line is numbered
+    /// after the last one, unless the pick carries `lineNo` and `useOwnNumber` is set.
+    AddLineOutcome addLine(const LinesDocument &doc, const PickedPart &pick,
+                           std::optional<double> insertBefore = std::nullopt, bool useOwnNumber = false);
+
+    /// Deletes the line, asking what to do with the stock it holds.
+    DeleteLineOutcome deleteLine(const LinesDocument &doc, double lineNo);
+
+    /// Gives the stock the line holds back (creating a stock record for a part without one) and
+    /// deletes the line; false when the stock record is held elsewhere (the line stays).
+    bool returnAndDeleteLine(const LinesDocument &doc, double lineNo);
+
+private:
+    /// How a one-off line gets its order.
+    struct OneOffPlan {
+        bool abandoned = false;
+        bool fixedPrice = false; ///< a main agent's part without a stock record: its price is fixed
+        double orderQty = 0;
+        int oneOff = 0;
+        QVariant useOrder;       ///< the Order # to assign; invalid: a new order
+        bool raiseTo = false;    ///< the assigned order is raised to the order quantity
+    };
+    OneOffPlan planOneOff(const PickedPart &pick);
+    void applyOneOff(int invoiceNo, const PickedPart &pick, const OneOffPlan &plan);
+    std::optional<store::Row> findLine(int invoiceNo, double lineNo);
+    void renumberFrom(int invoiceNo, int fromWhole, int step);
+    bool lockStock(const QString &partId);
+    void unlockStock(const QString &partId);
+    /// Returns the line's stock inside the caller's transaction; false when the lock was refused.
+    bool returnToStock(const LinesDocument &doc, const store::Row &line, QStringList &logLines,
+                       QString &lockedPart, bool &calculate);
+    void flush(const QStringList &logLines);
+
+    InvoiceData &m_data;
+    EditorServices &m_services;
+    QString m_computerName;
+    QString m_netReportDirectory;
+    std::function<void(const QString &)> m_review;
+    std::function<void(const QString &, const QString &)> m_resource;
+};
+
+} // namespace lumora::sales

@@ -1,0 +1,448 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Lines of open documents: numbering, stock allocation and giving it back, deleting lines.
+#include "ScriptedPrompter.h"
+#include "TestStore.h"
+
+#include "app/ReferenceData.h"
+#include "platform/Clock.h"
+#include "sales/InvoiceData.h"
+#include "sales/InvoiceEditing.h"
+#include "sales/InvoiceLines.h"
+#include "store/Sessions.h"
+#include "store/Store.h"
+
+#include <QTest>
+
+using namespace lumora;
+using namespace lumora::sales;
+using lumora::platform::Answer;
+using lumora::store::Row;
+using lumora::test::ScriptedPrompter;
+using lumora::test::TestStore;
+
+namespace {
+
+using S = QString;
+
+const QString kPart = S("P000001");
+
+struct Fixture {
+    TestStore ts;
+    std::unique_ptr<store::Store> s;
+    platform::FixedClock clock{QDateTime(QDate(2026, 3, 2), QTime(9, 30))};
+    platform::ClockWaiter waiter{clock};
+    ScriptedPrompter prompter;
+    QStringList log;
+    std::unique_ptr<store::Sessions> sessions;
+    std::unique_ptr<InvoiceData> data;
+    std::unique_ptr<EditorServices> services;
+    std::unique_ptr<InvoiceLines> lines;
+
+    explicit Fixture(double inHand = 10, const QString &saleType = S("i0"))
+    {
+        s = ts.openWithSchema();
+        InitializeStore(*s);
+        s->insert(S("Invhead"), Row{{S("Invoice #"), 500}, {S("Customer ID"), 2}, {S("Location"), S("A")},
+                                    {S("SaleType"), saleType}});
+        s->insert(S("Stock"), Row{{S("Part ID"), kPart}, {S("Stock #"), S("ABC1")}, {S("Supplier #"), S("NONE")},
+                                  {S("Description"), S("OIL FILTER")}, {S("Type #"), S("s1")},
+                                  {S("Stock In Hand"), inHand}, {S("Allocated"), 0.0}, {S("Minimum Stock"), 0},
+                                  {S("Buy in lots of"), 1}, {S("Vat Code"), S("v1")}, {S("Bin"), S("B12")},
+                                  {S("Cost Price"), QVariant::fromValue(Money::fromDouble(4))},
+                                  {S("Retail Price"), QVariant::fromValue(Money::fromDouble(9))}});
+        sessions = std::make_unique<store::Sessions>(*s, store::Sessions::Identity{S("host"), S("user"), 1, clock.now()}, clock);
+        data = std::make_unique<InvoiceData>(*s, clock);
+        services = std::make_unique<EditorServices>(*s, prompter, clock, waiter);
+        services->sessions = sessions.get();
+        services->log = [this](const QString &l) { log << l; };
+        lines = std::make_unique<InvoiceLines>(*data, *services);
+        lines->setComputerName(S("bench1"));
+    }
+
+    static PickedPart part(double qty, const QString &type = S("s1"))
+    {
+        PickedPart p;
+        p.valid = true;
+        p.partId = kPart;
+        p.partNo = S("ABC1");
+        p.lineType = type;
+        p.quantity = qty;
+        p.cost = Money::fromDouble(4);
+        p.description = S("OIL FILTER");
+        p.supplier = S("NONE");
+        p.vatCode = S("v0");
+        return p;
+    }
+
+    static PickedPart text(const QString &description)
+    {
+        PickedPart p;
+        p.valid = true;
+        p.lineType = S("s8");
+        p.partNo = S("NOTE");
+        p.description = description;
+        p.vatCode = S("v0");
+        return p;
+    }
+
+    Row stock() { return *s->findKey(S("Stock"), {kPart}); }
+    double inHand() { return stock().number(S("Stock In Hand")); }
+    double allocated() { return stock().number(S("Allocated")); }
+
+    std::vector<Row> rows() { return s->select(S("InvLine"), {{S("Invoice #"), S("="), 500}}, {{S("Line #")}}); }
+    QList<double> numbers()
+    {
+        QList<double> out;
+        for (const Row &r : rows())
+            out << r.number(S("Line #"));
+        return out;
+    }
+    QStringList descriptions()
+    {
+        QStringList out;
+        for (const Row &r : rows())
+            out << r.text(S("Description"));
+        return out;
+    }
+};
+
+LinesDocument invoice()
+{
+    return {500, false, true};
+}
+
+} // namespace
+
+class TestInvoiceLines : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void shouldMoveTheQuantityFromInHandToAllocated_data()
+    {
+        QTest::addColumn<double>("inHand");
+        QTest::addColumn<double>("qty");
+        QTest::addColumn<double>("expInHand");
+        QTest::addColumn<double>("expAllocated");
+        QTest::addColumn<QString>("expLog");
+        QTest::newRow("enough") << 10.0 << 3.0 << 7.0 << 3.0 << S("500 - INVOICE ADDED - ABC1 x 3 = 7");
+        QTest::newRow("nil stock") << 3.0 << 5.0 << 0.0 << 5.0 << S("500 - INVOICE ADDED - ABC1 x 5 from NIL STOCK POSITION");
+        QTest::newRow("exactly all") << 3.0 << 3.0 << 0.0 << 3.0 << S("500 - INVOICE ADDED - ABC1 x 3 from NIL STOCK POSITION");
+        QTest::newRow("half") << 2.0 << 0.5 << 1.5 << 0.5 << S("500 - INVOICE ADDED - ABC1 x 0.5 = 1.5");
+        QTest::newRow("quarter") << 2.0 << 1.254 << 0.75 << 1.25 << S("500 - INVOICE ADDED - ABC1 x 1.25 = 0.75");
+    }
+    void shouldMoveTheQuantityFromInHandToAllocated()
+    {
+        QFETCH(double, inHand);
+        QFETCH(double, qty);
+        QFETCH(double, expInHand);
+        QFETCH(double, expAllocated);
+        QFETCH(QString, expLog);
+        Fixture f(inHand);
+        const auto out = f.lines->addLine(invoice(), Fixture::part(qty));
+        QCOMPARE(out.kind, AddLineOutcome::Kind::Added);
+        QCOMPARE(f.inHand(), expInHand);
+        QCOMPARE(f.allocated(), expAllocated);
+        QCOMPARE(f.log.value(0), expLog);
+        const auto rows = f.rows();
+        QCOMPARE(rows.size(), std::size_t(1));
+        QCOMPARE(rows[0].number(S("Quantity")), expAllocated);
+        QCOMPARE(rows[0].text(S("Vat Code")), S("v1")); // the stock record's code wins
+        QVERIFY(rows[0].isNull(S("Unit Price")));
+        QVERIFY(!f.sessions->isLockedByAnyone(S("Stock"), kPart));
+        // AND deleting it with "put back" gives all of it back, however little was in hand
+        f.prompter.expectAsk(lines_text::putBackIntoStock(S("ABC1"), S("B12")), Answer::Yes);
+        QCOMPARE(f.lines->deleteLine(invoice(), 0).kind, DeleteLineOutcome::Kind::Deleted);
+        QCOMPARE(f.inHand(), expInHand + expAllocated);
+        QCOMPARE(f.allocated(), 0.0);
+        QVERIFY(f.rows().empty());
+        QVERIFY(f.log.last().startsWith(S("500 - DELETED from INVOICE - ABC1 x ")));
+        QVERIFY(f.prompter.verifyDone());
+    }
+
+    void shouldChangeNoStockOnAnEstimateOrWithAdjustmentOff_data()
+    {
+        QTest::addColumn<bool>("estimate");
+        QTest::addColumn<QString>("expLog");
+        QTest::newRow("estimate") << true << S("500 - ESTIMATE ADDED - ABC1 x 5 = 3 NO CHANGE");
+        QTest::newRow("adjustment off") << false << QString();
+    }
+    void shouldChangeNoStockOnAnEstimateOrWithAdjustmentOff()
+    {
+        QFETCH(bool, estimate);
+        QFETCH(QString, expLog);
+        Fixture f(3);
+        const LinesDocument doc{500, estimate, false};
+        QCOMPARE(f.lines->addLine(doc, Fixture::part(5)).kind, AddLineOutcome::Kind::Added);
+        QCOMPARE(f.inHand(), 3.0);
+        QCOMPARE(f.allocated(), 0.0);
+        QCOMPARE(f.log.value(0), expLog);
+        QCOMPARE(f.lines->deleteLine(doc, 0).kind, DeleteLineOutcome::Kind::Deleted);
+        QCOMPARE(f.inHand(), 3.0);
+        QVERIFY(f.rows().empty());
+        QVERIFY(f.prompter.verifyDone());
+    }
+
+    void shouldKeepNoLineWhenTheStockRecordIsHeldElsewhere()
+    {
+        Fixture f(10);
+        QCOMPARE(f.lines->addLine(invoice(), Fixture::part(1)).kind, AddLineOutcome::Kind::Added);
+        QCOMPARE(f.lines->addLine(invoice(), Fixture::part(1)).kind, AddLineOutcome::Kind::Added);
+        auto other = f.ts.open();
+        store::Sessions elsewhere(*other, {S("other"), S("user"), 2, f.clock.now()}, f.clock);
+        QVERIFY(elsewhere.tryLock(S("Stock"), kPart));
+        // an insert before line 1 must not leave its renumbering behind either
+        f.prompter.expectError(lines_text::stockLockRefused());
+        QCOMPARE(f.lines->addLine(invoice(), Fixture::part(2), 1.0).kind, AddLineOutcome::Kind::Refused);
+        QCOMPARE(f.numbers(), (QList<double>{0, 1}));
+        QCOMPARE(f.inHand(), 8.0);
+        QCOMPARE(f.allocated(), 2.0);
+        // AND a delete that would give the stock back keeps the line as it was
+        f.prompter.expectAsk(lines_text::putBackIntoStock(S("ABC1"), S("B12")), Answer::Yes);
+        f.prompter.expectError(lines_text::returnLockRefused());
+        QCOMPARE(f.lines->deleteLine(invoice(), 1).kind, DeleteLineOutcome::Kind::Kept);
+        QCOMPARE(f.numbers(), (QList<double>{0, 1}));
+        QCOMPARE(f.inHand(), 8.0);
+        QVERIFY(f.prompter.verifyDone());
+    }
+
+    void shouldNumberLinesAfterTheLastAndRenumberInInsertMode()
+    {
+        Fixture f(100);
+        for (int i = 0; i < 6; ++i)
+            QCOMPARE(f.lines->addLine(invoice(), Fixture::part(1)).lineNo, double(i));
+        // a text item's second line sits at 3.01 and moves with its first
+        f.s->insert(S("InvLine"), Row{{S("Invoice #"), 500}, {S("Line #"), 3.01}, {S("Type #"), S("s8")},
+                                      {S("Description"), S("MORE")}});
+        QCOMPARE(f.lines->nextLineNumber(500), 6.0);
+        const auto out = f.lines->addLine(invoice(), Fixture::text(S("NEW")), 3.0);
+        QCOMPARE(out.lineNo, 3.0);
+        QCOMPARE(f.numbers(), (QList<double>{0, 1, 2, 3, 4, 4.01, 5, 6}));
+        QCOMPARE(f.descriptions().value(3), S("NEW"));
+        QCOMPARE(f.descriptions().value(5), S("MORE"));
+        // a line number is found to two places
+        QVERIFY(SameLineNumber(4.01, 4.0100000001));
+        QVERIFY(!SameLineNumber(4.01, 4.02));
+        QCOMPARE(f.lines->deleteLine(invoice(), 4.0100000001).kind, DeleteLineOutcome::Kind::Deleted);
+        QCOMPARE(f.numbers(), (QList<double>{0, 1, 2, 3, 4, 5, 6}));
+    }
+
+    void shouldAddTheNoteLinesOfAnExportSale()
+    {
+        Fixture f(100, S("i1"));
+        f.s->insert(S("Export"), Row{{S("PartNo"), S("ABC1")}, {S("CC"), S("8421230000")}});
+        for (int i = 0; i < 4; ++i)
+            f.s->insert(S("InvLine"), Row{{S("Invoice #"), 500}, {S("Line #"), double(i)}, {S("Type #"), S("s0")},
+                                          {S("Description"), S("L%1").arg(i)}});
+        QCOMPARE(f.lines->addLine(invoice(), Fixture::part(1)).lineNo, 4.0);
+        QCOMPARE(f.numbers(), (QList<double>{0, 1, 2, 3, 4, 5, 5.01}));
+        QCOMPARE(f.descriptions().mid(5), (QStringList{S("COMMODITY CODE - 8421230000"), S("COUNTRY OF ORIGIN - ")}));
+        QCOMPARE(f.rows()[5].text(S("Stock #")), S("ABC1"));
+        QCOMPARE(f.lines->nextLineNumber(500), 6.0);
+        // inserted before line 1, the notes do not overwrite the line moved to 2
+        QCOMPARE(f.lines->addLine(invoice(), Fixture::part(1), 1.0).lineNo, 1.0);
+        QCOMPARE(f.numbers(), (QList<double>{0, 1, 2, 2.01, 3, 4, 5, 6, 7, 7.01}));
+        QCOMPARE(f.descriptions().value(4), S("L1"));
+    }
+
+    void shouldDeleteAStockedLineByTheAnswersGiven_data()
+    {
+        QTest::addColumn<double>("qty");
+        QTest::addColumn<int>("first");    // Answer
+        QTest::addColumn<bool>("sure");    // the second question, when asked
+        QTest::addColumn<bool>("deleted");
+        QTest::addColumn<double>("expInHand");
+        QTest::addColumn<double>("expAllocated");
+        QTest::newRow("sale, back to stock") << 2.0 << int(Answer::Yes) << false << true << 10.0 << 0.0;
+        QTest::newRow("sale, not to stock") << 2.0 << int(Answer::No) << true << true << 8.0 << 0.0;
+        QTest::newRow("sale, not sure") << 2.0 << int(Answer::No) << false << false << 8.0 << 2.0;
+        QTest::newRow("sale, cancel") << 2.0 << int(Answer::Cancel) << false << false << 8.0 << 2.0;
+        QTest::newRow("credit, adjust") << -2.0 << int(Answer::Yes) << false << true << 10.0 << 0.0;
+        QTest::newRow("credit, not adjusted") << -2.0 << int(Answer::No) << true << true << 12.0 << 0.0;
+        QTest::newRow("credit, cancel") << -2.0 << int(Answer::Cancel) << false << false << 12.0 << -2.0;
+    }
+    void shouldDeleteAStockedLineByTheAnswersGiven()
+    {
+        QFETCH(double, qty);
+        QFETCH(int, first);
+        QFETCH(bool, sure);
+        QFETCH(bool, deleted);
+        QFETCH(double, expInHand);
+        QFETCH(double, expAllocated);
+        Fixture f(10);
+        f.lines->addLine(invoice(), Fixture::part(qty));
+        const bool credit = qty < 0;
+        f.prompter.expectAsk(credit ? lines_text::creditAdjustment() : lines_text::putBackIntoStock(S("ABC1"), S("B12")),
+                             Answer(first));
+        if (Answer(first) == Answer::No)
+            f.prompter.expectConfirm(credit ? lines_text::creditReallySure() : lines_text::areYouSureRecorded(), sure);
+        f.log.clear();
+        QCOMPARE(f.lines->deleteLine(invoice(), 0).kind,
+                 deleted ? DeleteLineOutcome::Kind::Deleted : DeleteLineOutcome::Kind::Kept);
+        QCOMPARE(f.rows().empty(), deleted);
+        QCOMPARE(f.inHand(), expInHand);
+        QCOMPARE(f.allocated(), expAllocated);
+        QVERIFY(f.prompter.verifyDone());
+        const auto movements = f.s->select(S("Tracer"), {{S("PartID"), S("="), kPart}});
+        if (Answer(first) == Answer::No && sure && !credit) {
+            QCOMPARE(movements.size(), std::size_t(1));
+            QCOMPARE(movements[0].number(S("Movement")), -2.0);
+            QCOMPARE(movements[0].text(S("Name")), S("BENCH1"));
+            QCOMPARE(f.log, QStringList{S("500 - INVOICE LINE DELETED - ABC1 x 2 - NOT TO STOCK")});
+        } else {
+            QVERIFY(movements.empty());
+        }
+    }
+
+    void shouldRecalculateTheOrderAfterEveryAllocationChange()
+    {
+        Fixture f(5);
+        f.s->update(S("Stock"), Row{{S("Minimum Stock"), 4}}, {{S("Part ID"), S("="), kPart}});
+        auto orders = [&] { return f.s->select(S("Orders"), {{S("Part ID"), S("="), kPart}}); };
+        f.lines->addLine(invoice(), Fixture::part(3));
+        QCOMPARE(orders().size(), std::size_t(1));
+        QCOMPARE(orders()[0].integer(S("Qty to Order")), 2);
+        f.prompter.expectAsk(lines_text::putBackIntoStock(S("ABC1"), S("B12")), Answer::Yes);
+        f.lines->deleteLine(invoice(), 0);
+        QVERIFY(orders().empty());
+        // an estimate leaves the order alone
+        f.lines->addLine({500, true, true}, Fixture::part(3));
+        QVERIFY(orders().empty());
+        QVERIFY(f.prompter.verifyDone());
+    }
+
+    void shouldAttachOrRaiseTheOrderOfAOneOffLine_data()
+    {
+        QTest::addColumn<bool>("placed");
+        QTest::addColumn<int>("existingQty");
+        QTest::addColumn<int>("answer"); // -1: no question
+        QTest::addColumn<bool>("added");
+        QTest::addColumn<bool>("existingUsed");
+        QTest::addColumn<int>("existingQtyAfter");
+        QTest::addColumn<int>("orders");
+        QTest::newRow("unplaced raised") << false << 2 << -1 << true << true << 5 << 1;
+        QTest::newRow("unplaced big enough") << false << 8 << -1 << true << true << 8 << 1;
+        QTest::newRow("placed short skipped") << true << 1 << -1 << true << false << 1 << 2;
+        QTest::newRow("placed, yes") << true << 10 << int(Answer::Yes) << true << true << 10 << 1;
+        QTest::newRow("placed, no") << true << 10 << int(Answer::No) << true << false << 10 << 2;
+        QTest::newRow("placed, cancel") << true << 10 << int(Answer::Cancel) << false << false << 10 << 1;
+    }
+    void shouldAttachOrRaiseTheOrderOfAOneOffLine()
+    {
+        QFETCH(bool, placed);
+        QFETCH(int, existingQty);
+        QFETCH(int, answer);
+        QFETCH(bool, added);
+        QFETCH(bool, existingUsed);
+        QFETCH(int, existingQtyAfter);
+        QFETCH(int, orders);
+        Fixture f(0);
+        f.s->insert(S("Supplier"), Row{{S("Supplier #"), S("FAST")}, {S("Name"), S("FAST PARTS")}});
+        Row order{{S("Supplier #"), S("FAST")}, {S("Part #"), S("ABC1")}, {S("Part ID"), kPart},
+                  {S("Qty to Order"), existingQty}, {S("OneOff"), 0}};
+        if (placed) {
+            order.set(S("Date Ordered"), QDate(2026, 3, 1));
+            order.set(S("Due"), QDate(2026, 3, 4));
+        }
+        const qint64 existing = f.s->insert(S("Orders"), order);
+        Q_UNUSED(existing);
+        if (answer >= 0)
+            f.prompter.expectAsk(lines_text::oneOffExistingOrder(S("FAST PARTS"), QDate(2026, 3, 1), QDate(2026, 3, 4),
+                                                                 S("MAIN AGENT LIST PRICES")),
+                                 Answer(answer));
+        auto p = Fixture::part(5, S("s5"));
+        p.supplier = S("MAIN");
+        p.retail = Money::fromDouble(12.5);
+        const auto out = f.lines->addLine(invoice(), p);
+        QCOMPARE(out.kind, added ? AddLineOutcome::Kind::Added : AddLineOutcome::Kind::Cancelled);
+        QVERIFY(f.prompter.verifyDone());
+        QCOMPARE(f.rows().size(), std::size_t(added ? 1 : 0));
+        QCOMPARE(f.inHand(), 0.0); // a one-off line holds no stock
+        const auto all = f.s->select(S("Orders"), {{S("Part ID"), S("="), kPart}}, {{S("Order #")}});
+        QCOMPARE(int(all.size()), orders);
+        QCOMPARE(all[0].integer(S("Qty to Order")), existingQtyAfter);
+        QCOMPARE(all[0].integer(S("Invoice #")), existingUsed ? 500 : 0);
+        QCOMPARE(all[0].integer(S("OneOff")), existingUsed ? 5 : 0);
+        if (orders == 2) {
+            QCOMPARE(all[1].integer(S("Invoice #")), 500);
+            QCOMPARE(all[1].integer(S("Qty to Order")), 5);
+            QCOMPARE(all[1].integer(S("OneOff")), 5);
+            QCOMPARE(all[1].text(S("Supplier #")), S("MAIN"));
+        }
+        if (added) {
+            QCOMPARE(f.rows()[0].text(S("Stock #")), S("ABC1"));
+            QVERIFY(f.rows()[0].isNull(S("Unit Price"))); // the part has a stock record
+        }
+    }
+
+    void shouldRefuseToDeleteASpeciallyOrderedItem()
+    {
+        Fixture f(10);
+        auto p = Fixture::part(1);
+        p.description = lines_text::speciallyOrderedItem();
+        f.lines->addLine(invoice(), p);
+        f.prompter.expectWarn(lines_text::speciallyOrderedNotStocked());
+        QCOMPARE(f.lines->deleteLine(invoice(), 0).kind, DeleteLineOutcome::Kind::Kept);
+        QCOMPARE(f.rows().size(), std::size_t(1));
+        QVERIFY(f.prompter.verifyDone());
+    }
+
+    void shouldDeleteOrUnlinkTheOrderOfAOneOffLine_data()
+    {
+        QTest::addColumn<bool>("placed");
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("unplaced, yes") << false << true;
+        QTest::newRow("unplaced, no") << false << false;
+        QTest::newRow("placed, yes") << true << true;
+        QTest::newRow("placed, no") << true << false;
+    }
+    void shouldDeleteOrUnlinkTheOrderOfAOneOffLine()
+    {
+        QFETCH(bool, placed);
+        QFETCH(bool, yes);
+        Fixture f(0);
+        Row order{{S("Supplier #"), S("NONE")}, {S("Part #"), S("ABC1")}, {S("Part ID"), kPart},
+                  {S("Qty to Order"), 2}, {S("OneOff"), 2}, {S("Invoice #"), 500}};
+        if (placed)
+            order.set(S("Date Ordered"), QDate(2026, 3, 1));
+        f.s->insert(S("Orders"), order);
+        f.s->insert(S("InvLine"), Row{{S("Invoice #"), 500}, {S("Line #"), 0.0}, {S("Part ID"), kPart},
+                                      {S("Type #"), S("s5")}, {S("Quantity"), 2.0}, {S("Description"), S("OIL FILTER")}});
+        f.prompter.expectConfirm(placed ? lines_text::oneOffPlaced() : lines_text::oneOffNotPlaced(), yes);
+        QCOMPARE(f.lines->deleteLine(invoice(), 0).kind,
+                 yes ? DeleteLineOutcome::Kind::Deleted : DeleteLineOutcome::Kind::Kept);
+        QCOMPARE(f.rows().empty(), yes);
+        const auto orders = f.s->select(S("Orders"), {{S("Part ID"), S("="), kPart}, {S("Supplier #"), S("="), S("NONE")}});
+        if (!yes) {
+            QCOMPARE(orders.size(), std::size_t(1));
+            QCOMPARE(orders[0].integer(S("Invoice #")), 500);
+        } else if (placed) {
+            QCOMPARE(orders.size(), std::size_t(1));
+            QVERIFY(orders[0].isNull(S("Invoice #")));
+            QVERIFY(f.log.value(0).startsWith(S("ONE OFF order for ABC1 deleted from invoice for ")));
+            QVERIFY(f.log.value(0).endsWith(S("but ORDERED")));
+        } else {
+            for (const Row &o : orders)
+                QVERIFY(o.integer(S("Invoice #")) != 500);
+            QVERIFY(f.log.value(0).startsWith(S("ONE OFF order for ABC1 deleted from invoice for ")));
+        }
+        QVERIFY(f.prompter.verifyDone());
+    }
+
+    void shouldAddNothingForAPickWithoutPartOrText()
+    {
+        Fixture f(10);
+        auto p = Fixture::part(1, S("s0"));
+        p.partId.clear();
+        QCOMPARE(f.lines->addLine(invoice(), p).kind, AddLineOutcome::Kind::NotAdded);
+        auto labour = Fixture::part(1.5, S("s2"));
+        labour.staff = 4;
+        const auto out = f.lines->addLine(invoice(), labour);
+        QVERIFY(out.focusStaff);
+        QCOMPARE(f.rows().size(), std::size_t(1));
+        QCOMPARE(f.rows()[0].integer(S("Staff #")), 4);
+        QCOMPARE(f.inHand(), 10.0); // only stocked lines move stock
+    }
+};
+
+QTEST_GUILESS_MAIN(TestInvoiceLines)
+#include "tst_invoicelines.moc"
