@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Customer commands: list, show, new, export-codes, purge.
 #include "AdminContext.h"
+#include "AdminLog.h"
 
 #include "app/ActivityLog.h"
 #include "app/Password.h"
@@ -56,7 +57,7 @@ struct CustomerRun {
           sessions(*admin.store,
                    {platform::ComputerName(), platform::NetUserName(), qint64(::getpid()), admin.clock->now()},
                    *admin.clock),
-          activityLog(logConfig(admin), *admin.clock, *admin.waiter,
+          activityLog(AdminLogConfig(admin), *admin.clock, *admin.waiter,
                       [store = admin.store] {
                           const auto system = store->first(QStringLiteral("System"));
                           return system && system->logical(QStringLiteral("Log File"));
@@ -77,17 +78,6 @@ struct CustomerRun {
         ctx.askSystemPassword = [this] { return passwordGiven(); };
     }
 
-    static ActivityLogConfig logConfig(AdminContext &admin)
-    {
-        ActivityLogConfig config;
-        const QDir data(admin.store->location().dataDirectory);
-        config.logFile = data.filePath(QStringLiteral("log.txt"));
-        config.fallbackFile = data.filePath(QStringLiteral("log-") + platform::ComputerName() + QStringLiteral(".txt"));
-        config.oldLogsDir = data.filePath(QStringLiteral("NetReport/data/system/oldlogs"));
-        config.computerName = platform::ComputerName();
-        config.userName = platform::NetUserName();
-        return config;
-    }
 
     /// The access password: with one set, it is read from standard input (--password-stdin) and
     /// checked; it is never taken from the command line, where other users could read it.

@@ -3,6 +3,8 @@
 // suppliers.
 #include "PurchasingCommands.h"
 
+#include "AdminLog.h"
+
 #include "app/ActivityLog.h"
 #include "app/Money.h"
 #include "platform/SystemInfo.h"
@@ -69,7 +71,7 @@ struct PurchasingRun {
           sessions(*admin.store,
                    {platform::ComputerName(), platform::NetUserName(), qint64(::getpid()), admin.clock->now()},
                    *admin.clock),
-          activityLog(logConfig(admin), *admin.clock, *admin.waiter,
+          activityLog(AdminLogConfig(admin), *admin.clock, *admin.waiter,
                       [store = admin.store] {
                           const auto system = store->first(QStringLiteral("System"));
                           return system && system->logical(QStringLiteral("Log File"));
@@ -83,17 +85,6 @@ struct PurchasingRun {
         };
     }
 
-    static ActivityLogConfig logConfig(AdminContext &admin)
-    {
-        ActivityLogConfig config;
-        const QDir data(admin.store->location().dataDirectory);
-        config.logFile = data.filePath(QStringLiteral("log.txt"));
-        config.fallbackFile = data.filePath(QStringLiteral("log-") + platform::ComputerName() + QStringLiteral(".txt"));
-        config.oldLogsDir = data.filePath(QStringLiteral("NetReport/data/system/oldlogs"));
-        config.computerName = platform::ComputerName();
-        config.userName = platform::NetUserName();
-        return config;
-    }
 };
 
 QString supplierOption(AdminContext &c)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Commands on sales documents: document list, show, new and set.
 #include "AdminContext.h"
+#include "AdminLog.h"
 
 #include "app/ActivityLog.h"
 #include "platform/SystemInfo.h"
@@ -170,24 +171,13 @@ struct EditorRun {
           sessions(*admin.store,
                    {platform::ComputerName(), platform::NetUserName(), qint64(::getpid()), admin.clock->now()},
                    *admin.clock),
-          activityLog(logConfig(admin), *admin.clock, *admin.waiter, [store = admin.store] {
+          activityLog(AdminLogConfig(admin), *admin.clock, *admin.waiter, [store = admin.store] {
               const auto system = store->first(S("System"));
               return system && system->logical(S("Log File"));
           })
     {
     }
 
-    static ActivityLogConfig logConfig(AdminContext &admin)
-    {
-        ActivityLogConfig config;
-        const QDir data(admin.store->location().dataDirectory);
-        config.logFile = data.filePath(S("log.txt"));
-        config.fallbackFile = data.filePath(S("log-") + platform::ComputerName() + S(".txt"));
-        config.oldLogsDir = data.filePath(S("NetReport/data/system/oldlogs"));
-        config.computerName = platform::ComputerName();
-        config.userName = platform::NetUserName();
-        return config;
-    }
 
     sales::EditorServices services()
     {
