@@ -59,6 +59,22 @@ const std::vector<AccountMapping> &DefaultAccountMappings()
     return rows;
 }
 
+std::vector<AccountMapping> AccountMappings(store::Store &store, const QString &program)
+{
+    std::vector<AccountMapping> out;
+    for (const store::Row &r : store.select(kAccounts, {{QStringLiteral("Program"), QStringLiteral("="), program}},
+                                            {{QStringLiteral("Type")}}))
+        out.push_back({r.text(QStringLiteral("Program")), r.text(QStringLiteral("Type")),
+                       r.text(QStringLiteral("ExportField")), r.text(QStringLiteral("ImportField"))});
+    return out;
+}
+
+void SetImportField(store::Store &store, const QString &program, const QString &type, const QString &importField)
+{
+    store.update(kAccounts, store::Row{{QStringLiteral("ImportField"), importField.left(40)}},
+                 {{QStringLiteral("Program"), QStringLiteral("="), program}, {QStringLiteral("Type"), QStringLiteral("="), type}});
+}
+
 QByteArray OldAccountsSettingsText(store::Store &store)
 {
     QByteArray out;

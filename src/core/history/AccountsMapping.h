@@ -27,6 +27,11 @@ struct AccountMapping {
 /// The rows a new installation starts with.
 const std::vector<AccountMapping> &DefaultAccountMappings();
 
+/// The rows of one accounts package, in `Type` order.
+std::vector<AccountMapping> AccountMappings(store::Store &store, const QString &program);
+/// Changes the package's account for one of the program's codes (cut to the field's 40 characters).
+void SetImportField(store::Store &store, const QString &program, const QString &type, const QString &importField);
+
 /// "OldAccountsSettings.txt": one line per row, `Program` padded to 20 characters, `ExportField`
 /// to 40 and `ImportField` to 50, lines ending CR LF.
 QByteArray OldAccountsSettingsText(store::Store &store);

@@ -177,14 +177,14 @@ void CompanyDetailsDialog::fillAccounts(const QString &program)
     const QSignalBlocker block(m_accounts);
     m_accountsProgram = program;
     m_accounts->setHorizontalHeaderLabels({S("Account"), CompanyDetails::accountColumnTitle(program)});
-    const auto rows = m_store.select(S("Accounts"), {{S("Program"), S("="), program}}, {{S("Type")}});
+    const auto rows = history::AccountMappings(m_store, program);
     m_accounts->setRowCount(int(rows.size()));
     for (int i = 0; i < int(rows.size()); ++i) {
-        auto *account = new QTableWidgetItem(rows[i].text(S("ExportField")));
+        auto *account = new QTableWidgetItem(rows[i].exportField);
         account->setFlags(account->flags() & ~Qt::ItemIsEditable);
-        account->setData(Qt::UserRole, rows[i].text(S("Type")));
+        account->setData(Qt::UserRole, rows[i].type);
         m_accounts->setItem(i, 0, account);
-        m_accounts->setItem(i, 1, new QTableWidgetItem(rows[i].text(S("ImportField"))));
+        m_accounts->setItem(i, 1, new QTableWidgetItem(rows[i].importField));
     }
 }
 
@@ -194,8 +194,7 @@ void CompanyDetailsDialog::accountEdited(QTableWidgetItem *item)
         return;
     const QString type = m_accounts->item(item->row(), 0)->data(Qt::UserRole).toString();
     try {
-        m_store.update(S("Accounts"), store::Row{{S("ImportField"), item->text().left(40)}},
-                       {{S("Program"), S("="), m_accountsProgram}, {S("Type"), S("="), type}});
+        history::SetImportField(m_store, m_accountsProgram, type, item->text());
     } catch (const store::StoreError &e) {
         m_prompter.error(e.message());
         fillAccounts(m_accountsProgram);
