@@ -11,6 +11,7 @@
 #include "platform/Registry.h"
 #include "platform/Shell.h"
 #include "platform/SystemInfo.h"
+#include "purchasing/OrderManager.h"
 #include "sales/MainWindow.h"
 #include "Wiring.h"
 
@@ -96,6 +97,12 @@ int main(int argc, char *argv[])
         if (!ctx.settings || !ctx.store)
             return lumora::BranchChoice::KeepLocal;
         return lumora::desktop::ChooseBranch(ctx.settings->databankDirectory, ctx.settings->dirs.data, prompter);
+    };
+    // The communications computer keeps the schema files of the main agent's order files, so
+    // the order reports can read them before the first databank session has written any.
+    hooks.startDatabankTimer = [](lumora::AppContext &ctx) {
+        if (ctx.settings)
+            lumora::purchasing::EnsureOrderFileSchemas(ctx.settings->dirs.netReport);
     };
     lumora::Startup startup(env, hooks);
     if (startup.beforeSplash() == lumora::Startup::Result::End)

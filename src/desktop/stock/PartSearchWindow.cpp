@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -119,6 +120,13 @@ void PartSearchWindow::build()
     m_grid->installEventFilter(this);
     connect(m_grid, &QTableWidget::currentCellChanged, this, &PartSearchWindow::currentChanged);
     connect(m_grid, &QTableWidget::cellDoubleClicked, this, &PartSearchWindow::editPartClicked);
+    connect(m_grid->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        const QScrollBar *bar = m_grid->verticalScrollBar();
+        if (value == bar->maximum() && bar->maximum() > 0)
+            extendGrid(true);
+        else if (value == bar->minimum() && bar->maximum() > 0)
+            extendGrid(false);
+    });
 
     m_count = new QLabel(this);
     m_modeLabel = new QLabel(this);
@@ -298,6 +306,33 @@ void PartSearchWindow::showStockLines(const std::vector<stock::StockLine> &lines
     if (current >= 0)
         m_grid->setCurrentCell(current, 0);
     currentChanged();
+}
+
+bool PartSearchWindow::extendGrid(bool forward)
+{
+    if (m_mode != SearchMode::Stock || m_lines.empty())
+        return false;
+    const std::vector<stock::StockLine> more = forward ? m_search.after(m_order, m_lines.back(), kScreenful)
+                                                       : m_search.before(m_order, m_lines.front(), kScreenful);
+    if (more.empty())
+        return false;
+    const int current = std::max(0, m_grid->currentRow());
+    const int scroll = m_grid->verticalScrollBar()->value();
+    std::vector<stock::StockLine> lines;
+    lines.reserve(m_lines.size() + more.size());
+    if (forward) {
+        lines = m_lines;
+        lines.insert(lines.end(), more.begin(), more.end());
+    } else {
+        lines = more;
+        lines.insert(lines.end(), m_lines.begin(), m_lines.end());
+    }
+    const int shift = forward ? 0 : int(more.size());
+    m_grid->verticalScrollBar()->blockSignals(true);
+    showStockLines(lines, current + shift);
+    m_grid->verticalScrollBar()->setValue(scroll + shift);
+    m_grid->verticalScrollBar()->blockSignals(false);
+    return true;
 }
 
 void PartSearchWindow::showList(const std::vector<stock::ListLine> &rows)
@@ -548,6 +583,16 @@ bool PartSearchWindow::eventFilter(QObject *watched, QEvent *event)
         case Qt::Key_D: m_description->setFocus(); return true;
         case Qt::Key_Left: reject(); return true;
         case Qt::Key_Right: editPartClicked(); return true;
+        case Qt::Key_Down:
+        case Qt::Key_PageDown:
+            if (m_grid->currentRow() >= m_grid->rowCount() - (key->key() == Qt::Key_Down ? 1 : kScreenful))
+                extendGrid(true);
+            break;
+        case Qt::Key_Up:
+        case Qt::Key_PageUp:
+            if (m_grid->currentRow() <= (key->key() == Qt::Key_Up ? 0 : kScreenful - 1))
+                extendGrid(false);
+            break;
         case Qt::Key_Return:
         case Qt::Key_Enter:
             if (m_mode == SearchMode::List) {

@@ -59,6 +59,9 @@ private:
     void showPage(const stock::StockPage &page);
     void showStockLines(const std::vector<stock::StockLine> &lines, int current);
     void showList(const std::vector<stock::ListLine> &rows);
+    /// Scrolling past either end of the loaded rows loads the next screenful in that direction
+    /// (stock mode only); returns whether rows were added.
+    bool extendGrid(bool forward);
     void setMode(stock::SearchMode mode);
     void currentChanged();
     const stock::StockLine *currentLine() const;

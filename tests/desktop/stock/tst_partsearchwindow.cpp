@@ -68,6 +68,42 @@ private Q_SLOTS:
         QCOMPARE(registry.text(S("LastSearch"), S("Description")), S("BULB"));
         QVERIFY(f.prompter.verifyDone());
     }
+
+    void shouldLoadMoreRowsWhenMovingPastEitherEnd()
+    {
+        // GIVEN 120 parts, several screenfuls, searched by part number
+        StockFixture f;
+        for (int i = 0; i < 120; ++i)
+            f.addPart(S("LUM%1").arg(i, 6, 10, QLatin1Char('0')), S("P%1").arg(i, 3, 10, QLatin1Char('0')),
+                      Row{{S("Stock In Hand"), 1.0}});
+        platform::MemoryRegistry registry;
+        stock::WriteSearchOrder(registry, stock::SearchOrder::PartNumber);
+        desktop::PartSearchWindow w(f.ctx, stock::SearchSettings{}, registry, {}, stock::SearchCaller{});
+        w.show();
+        QTest::keyClicks(w.partNumberField(), S("P030"));
+        QTableWidget *grid = w.grid();
+        const int loaded = grid->rowCount();
+        QVERIFY(loaded <= desktop::PartSearchWindow::kScreenful);
+        QCOMPARE(grid->item(grid->currentRow(), 0)->text(), S("P030"));
+
+        // WHEN the highlight moves down 30 rows, past the last loaded row
+        grid->setFocus();
+        for (int i = 0; i < 30; ++i)
+            QTest::keyClick(grid, Qt::Key_Down);
+
+        // THEN the rows after were loaded and the highlight is 30 parts on
+        QVERIFY(grid->rowCount() > loaded);
+        QCOMPARE(grid->item(grid->currentRow(), 0)->text(), S("P060"));
+
+        // WHEN it moves up 50 rows, past the first loaded row
+        for (int i = 0; i < 50; ++i)
+            QTest::keyClick(grid, Qt::Key_Up);
+
+        // THEN the earlier rows were loaded, in order and without gaps
+        QCOMPARE(grid->item(grid->currentRow(), 0)->text(), S("P010"));
+        for (int r = 1; r < grid->rowCount(); ++r)
+            QCOMPARE(grid->item(r, 0)->text().mid(1).toInt(), grid->item(r - 1, 0)->text().mid(1).toInt() + 1);
+    }
 };
 
 QTEST_MAIN(TestPartSearchWindow)
