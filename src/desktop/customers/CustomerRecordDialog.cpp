@@ -206,9 +206,8 @@ CustomerRecordDialog::CustomerRecordDialog(customers::CustomerContext &ctx, QWid
     layout->addLayout(columns);
     layout->addLayout(buttons);
 
-    m_idle.setSingleShot(true);
-    m_idle.setInterval(kIdleMs);
-    connect(&m_idle, &QTimer::timeout, this, &CustomerRecordDialog::closeIdle);
+    m_idle = new IdleWatcher(this, kIdleMs);
+    connect(m_idle, &IdleWatcher::idle, this, &CustomerRecordDialog::closeIdle);
 }
 
 QLineEdit *CustomerRecordDialog::addLine(const QString &field, int width)
@@ -225,7 +224,7 @@ bool CustomerRecordDialog::openExisting(int customerId, int ownInvoice)
     if (!o.isDone())
         return false;
     load();
-    m_idle.start();
+    m_idle->start();
     return true;
 }
 
@@ -234,7 +233,7 @@ bool CustomerRecordDialog::openNew()
     if (!m_editor.openNew().isDone())
         return false;
     load();
-    m_idle.start();
+    m_idle->start();
     return true;
 }
 
@@ -292,7 +291,7 @@ void CustomerRecordDialog::focusField(const QString &field)
 
 void CustomerRecordDialog::save()
 {
-    m_idle.start();
+    m_idle->start();
     pushValues();
     const customers::Outcome o = m_editor.save();
     if (o.isDone())
@@ -341,7 +340,7 @@ void CustomerRecordDialog::revealCard()
 bool CustomerRecordDialog::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress || event->type() == QEvent::MouseMove)
-        m_idle.start();
+        m_idle->start();
     if (watched == m_name) {
         if (event->type() == QEvent::FocusIn) {
             m_name->setReadOnly(!m_editor.enterName());
@@ -373,7 +372,7 @@ bool CustomerRecordDialog::eventFilter(QObject *watched, QEvent *event)
 
 void CustomerRecordDialog::keyPressEvent(QKeyEvent *event)
 {
-    m_idle.start();
+    m_idle->start();
     if (event->key() == Qt::Key_PageDown) {
         save();
         return;

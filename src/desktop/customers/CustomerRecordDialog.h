@@ -4,6 +4,8 @@
 #include "customers/CustomerContext.h"
 #include "customers/CustomerRecord.h"
 
+#include "sales/IdleWatcher.h"
+
 #include <QDialog>
 #include <QHash>
 #include <QTimer>
@@ -77,7 +79,7 @@ private:
     QPushButton *m_vehicles = nullptr;
     bool m_cardRevealed = false;
     bool m_cardChanged = false;
-    QTimer m_idle;
+    IdleWatcher *m_idle = nullptr; ///< restarted by keys and mouse movement over the window
 };
 
 } // namespace lumora::desktop

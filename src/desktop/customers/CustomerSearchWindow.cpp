@@ -77,9 +77,8 @@ CustomerSearchWindow::CustomerSearchWindow(customers::CustomerContext &ctx, Mode
     updateCount();
     m_wild->setEnabled(false);
 
-    m_idle.setSingleShot(true);
-    m_idle.setInterval(kIdleMs);
-    connect(&m_idle, &QTimer::timeout, this, [this] { QDialog::reject(); });
+    m_idle = new IdleWatcher(this, kIdleMs);
+    connect(m_idle, &IdleWatcher::idle, this, [this] { QDialog::reject(); });
     restartIdle();
 }
 

@@ -4,6 +4,8 @@
 #include "customers/CustomerContext.h"
 #include "customers/CustomerLists.h"
 
+#include "sales/IdleWatcher.h"
+
 #include <QDialog>
 #include <QTimer>
 
@@ -54,7 +56,7 @@ private:
     void reloadNames();
     void selectId(int id);
     void updateCount();
-    void restartIdle() { m_idle.start(); }
+    void restartIdle() { m_idle->start(); }
 
     customers::CustomerContext &m_ctx;
     Mode m_mode;
@@ -71,7 +73,7 @@ private:
     QPushButton *m_delete = nullptr;
     QPushButton *m_ok = nullptr;
     QPushButton *m_cancel = nullptr;
-    QTimer m_idle;
+    IdleWatcher *m_idle = nullptr; ///< restarted by keys and mouse movement over the window
 };
 
 } // namespace lumora::desktop

@@ -14,6 +14,16 @@ IdleWatcher::IdleWatcher(QWidget *window, int intervalMs, bool mouseCounts)
     m_timer.setInterval(intervalMs);
     connect(&m_timer, &QTimer::timeout, this, &IdleWatcher::idle);
     QCoreApplication::instance()->installEventFilter(this);
+    // Mouse movement without a pressed button only reaches widgets that track the mouse.
+    if (m_mouseCounts)
+        trackMouse(window);
+}
+
+void IdleWatcher::trackMouse(QWidget *widget)
+{
+    widget->setMouseTracking(true);
+    for (QWidget *child : widget->findChildren<QWidget *>())
+        child->setMouseTracking(true);
 }
 
 IdleWatcher::~IdleWatcher()
@@ -41,6 +51,11 @@ void IdleWatcher::poke()
 bool IdleWatcher::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type t = event->type();
+    if (t == QEvent::Polish && m_mouseCounts && watched->isWidgetType()) {
+        auto *w = static_cast<QWidget *>(watched);
+        if (m_window->isAncestorOf(w))
+            w->setMouseTracking(true); // widgets added later
+    }
     const bool counts = t == QEvent::KeyPress || (m_mouseCounts && (t == QEvent::MouseMove || t == QEvent::MouseButtonPress));
     if (counts && watched->isWidgetType()) {
         auto *w = static_cast<QWidget *>(watched);

@@ -28,6 +28,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    static void trackMouse(QWidget *widget);
+
     QWidget *m_window;
     QTimer m_timer;
     bool m_mouseCounts;
