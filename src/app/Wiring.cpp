@@ -7,12 +7,14 @@
 #include "customers/CardVault.h"
 #include "customers/CustomerContext.h"
 #include "customers/CustomerWindows.h"
+#include "print/DesktopDocumentPrinter.h"
 #include "print/PrintSettingsDialog.h"
 #include "purchasing/OrderManager.h"
 #include "purchasing/OrderManagerWindow.h"
 #include "purchasing/PurchasingContext.h"
 #include "purchasing/SupplierWindows.h"
 #include "stock/StockRecordWindow.h"
+#include "sales/DocumentPrint.h"
 #include "sales/InvoiceData.h"
 #include "sales/CashSalesDialog.h"
 #include "sales/InvoiceEditor.h"
@@ -48,10 +50,13 @@ public:
     {
     }
 
-    std::optional<sales::PickedPart> pickPartToSell() override
+    std::optional<sales::PickedPart> pickPartToSell() override { return pick(stock::SearchCaller{}); }
+
+    /// The search opened for a caller: positioned on its part, with its customer's prices.
+    std::optional<sales::PickedPart> pick(const stock::SearchCaller &caller)
     {
         desktop::PartSearchWindow window(m_context, stock::ReadSearchSettings(m_context.store, m_settings), m_registry,
-                                         m_services, stock::SearchCaller{}, m_parent);
+                                         m_services, caller, m_parent);
         if (window.exec() != QDialog::Accepted)
             return std::nullopt;
         return window.pick();
@@ -71,6 +76,7 @@ struct Wiring::Parts {
     std::unique_ptr<stock::StockContext> stockContext;
     std::unique_ptr<PartSearchPicker> partPicker;
     std::unique_ptr<sales::InDevelopmentSalesWindows> salesWindows;
+    std::unique_ptr<desktop::DesktopDocumentPrinter> documentPrinter;
     std::unique_ptr<desktop::DesktopInvoiceEditor> editor;
     std::unique_ptr<sales::OpenInvoiceList> openInvoices;
     std::unique_ptr<customers::CardVault> cards;
@@ -118,18 +124,42 @@ Wiring::Wiring(desktop::MainWindow &window) : m(std::make_unique<Parts>())
     m->partPicker = std::make_unique<PartSearchPicker>(sc, registry, searchSettings, stockServices, &window);
 
     m->salesWindows = std::make_unique<sales::InDevelopmentSalesWindows>(prompter);
+    // Invoices, estimates and job sheets go to the printer (or a PDF when there is none).
+    desktop::DocumentPrinterServices printing(store, prompter, clock, registry);
+    if (ctx.settings) {
+        printing.reportsDirectory = ctx.settings->dirs.reports;
+        printing.picturesDirectory = ctx.settings->dirs.sharedStock;
+        printing.currencySymbol = QString(ctx.settings->currencySymbol);
+        printing.dateFormat = ctx.settings->dateFormat;
+    }
+    if (ActivityLog *log = ctx.log)
+        printing.log = [log](const QString &entry) { log->write(entry); };
+    m->documentPrinter = std::make_unique<desktop::DesktopDocumentPrinter>(printing, &window);
     // The invoice editor; what it needs of the list and the customer windows is set below.
     desktop::InvoiceEditorServices editorServices(store, prompter, clock, *ctx.waiter);
     editorServices.sessions = ctx.sessions;
     editorServices.registry = &registry;
     if (ActivityLog *log = ctx.log)
         editorServices.log = [log](const QString &entry) { log->write(entry); };
-    if (ctx.settings)
+    if (ctx.settings) {
         editorServices.currencySymbol = ctx.settings->currencySymbol;
+        editorServices.computerName = ctx.settings->computerName;
+        editorServices.netReportDirectory = ctx.settings->dirs.netReport;
+    }
+    editorServices.partPicker = m->partPicker.get();
+    editorServices.pickPart = [picker = m->partPicker.get()](const stock::SearchCaller &caller) {
+        return picker->pick(caller);
+    };
+    {
+        desktop::DesktopDocumentPrinter *printer = m->documentPrinter.get();
+        editorServices.quickPrint = [printer, &registry](int invoiceNo, const QString &location) {
+            printer->printJobSheet(invoiceNo, location, sales::ShowPrinterDialogBeforePrinting(registry));
+        };
+    }
     m->editor = std::make_unique<desktop::DesktopInvoiceEditor>(editorServices, &window);
     m->openInvoices = std::make_unique<sales::OpenInvoiceList>(sales::OpenInvoiceList::Services{
         store, registry, prompter, clock, *ctx.waiter, ctx.sessions, *m->editor, *m->partPicker,
-        *m->salesWindows, *m->salesWindows});
+        *m->salesWindows, *m->documentPrinter, editorServices.log});
     auto *list = new desktop::OpenInvoiceListWidget(*m->openInvoices, prompter, clock, &window);
     {
         sales::OpenInvoiceList *openInvoices = m->openInvoices.get();
@@ -141,6 +171,14 @@ Wiring::Wiring(desktop::MainWindow &window) : m(std::make_unique<Parts>())
     if (ctx.settings) {
         const QChar symbol = ctx.settings->currencySymbol;
         list->setMoneyFormat([symbol](Money m) -> QString { return QString(symbol) + m.toString(2); });
+    }
+    {
+        const QString computerName = ctx.settings ? ctx.settings->computerName : QString();
+        sales::OpenInvoiceList *openInvoices = m->openInvoices.get();
+        QObject::connect(list, &desktop::OpenInvoiceListWidget::deleteRequested, &window,
+                         [openInvoices, askPassword, computerName](int) {
+                             openInvoices->deleteHighlighted(askPassword, computerName);
+                         });
     }
     window.setContent(list);
     list->startUp();

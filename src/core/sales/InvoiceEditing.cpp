@@ -9,6 +9,7 @@
 #include "platform/Registry.h"
 #include "print/NumberFormat.h"
 #include "purchasing/OrderCalculation.h"
+#include "sales/InvoiceLines.h"
 #include "store/Sequence.h"
 #include "store/Sessions.h"
 #include "store/Store.h"
@@ -530,9 +531,19 @@ Outcome InvoiceEditing::chooseLocation(const QString &code)
             updateHeader(Row{{kLocation, S("E")}});
             return Outcome::cancelled();
         }
-        // Allocating the estimate's stock and raising its one-off orders is the lines' work.
+        // The converted invoice belongs to this workstation's own location.
+        QString target = m_s.registry ? m_s.registry->text(kThisComputer, S("Filter"), S("A")).left(1).toUpper() : S("A");
+        if (target == QLatin1String("E") || target == QLatin1String("Z") || !m_s.store.findKey(S("Location"), {target}))
+            target = loc;
+        InvoiceLines lines(m_data, m_s);
+        const Outcome converted = lines.convertEstimate(m_invoiceNo, target);
+        if (!converted.isDone()) {
+            updateHeader(Row{{kLocation, S("E")}});
+            return converted;
+        }
         m_estimate = false;
         m_stockAdjust = true;
+        return Outcome::done();
     }
     updateHeader(Row{{kLocation, loc}});
     return Outcome::done();

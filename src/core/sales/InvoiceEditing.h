@@ -167,7 +167,8 @@ public:
     /// "Ref": upper case; a "#" is refused.
     Outcome setReference(const QString &reference);
     void setMileage(int mileage);
-    /// The location list closed on a code.
+    /// The location list closed on a code. Leaving "E" converts the estimate into an invoice at
+    /// this workstation's location (InvoiceLines::convertEstimate) once the user agrees.
     Outcome chooseLocation(const QString &code);
     Outcome chooseSaleType(const QString &code);
     /// The address memos: the customer's record, or for customers 1 to 3 the document's own.

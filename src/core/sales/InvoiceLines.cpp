@@ -2,6 +2,7 @@
 #include "sales/InvoiceLines.h"
 
 #include "app/Money.h"
+#include "platform/Clock.h"
 #include "platform/Prompter.h"
 #include "purchasing/OrderCalculation.h"
 #include "sales/InvoiceData.h"
@@ -139,6 +140,11 @@ QString countryOfOrigin()
 {
     return S("COUNTRY OF ORIGIN - ");
 }
+QString oneOffNotEditable()
+{
+    return S("This part is involved in \"One Off\" ordering.\r\nIt cannot be editted from here . . .\r\nIt can be "
+             "deleted, but take care with stock levels!");
+}
 } // namespace lines_text
 
 bool SameLineNumber(double a, double b)
@@ -213,7 +219,7 @@ void InvoiceLines::flush(const QStringList &logLines)
 }
 
 AddLineOutcome InvoiceLines::addLine(const LinesDocument &doc, const PickedPart &pick,
-                                     std::optional<double> insertBefore, bool useOwnNumber)
+                                     std::optional<double> insertBefore, bool useOwnNumber, bool updating)
 {
     AddLineOutcome out;
     const QString type = pick.lineType;
@@ -281,18 +287,7 @@ AddLineOutcome InvoiceLines::addLine(const LinesDocument &doc, const PickedPart 
             const auto stock = st.findKey(kStock, {pick.partId});
             if (doc.stockAdjust && !doc.estimate && stock && lockedPart == pick.partId) {
                 line.set(S("Vat Code"), stock->text(S("Vat Code")));
-                double inHand = two(stock->number(S("Stock In Hand")) - qty);
-                const double allocated = two(stock->number(S("Allocated")) + qty);
-                QString entry = docNo + S(" - INVOICE ADDED - ") + pick.partNo + S(" x ") + num(qty);
-                if (inHand > 0) {
-                    entry += S(" = ") + num(inHand);
-                } else {
-                    inHand = 0;
-                    entry += S(" from NIL STOCK POSITION");
-                }
-                st.update(kStock, Row{{S("Stock In Hand"), inHand}, {S("Allocated"), allocated}},
-                          {{S("Part ID"), S("="), pick.partId}});
-                logLines << entry;
+                allocate(doc.invoiceNo, *stock, pick.partNo, qty, logLines);
             }
             if (doc.estimate) {
                 const double inHand = stock ? stock->number(S("Stock In Hand")) : 0;
@@ -310,7 +305,18 @@ AddLineOutcome InvoiceLines::addLine(const LinesDocument &doc, const PickedPart 
                 const std::pair<double, QString> notes[] = {{1.0, QString(lines_text::commodityCode() + code)},
                                                             {1.01, lines_text::countryOfOrigin()}};
                 for (const auto &[step, text] : notes) {
-                    m_data.postLine(Row{{S("Invoice #"), doc.invoiceNo}, {S("Line #"), two(lineNo + step)},
+                    const double noteNo = two(lineNo + step);
+                    const auto kept = updating ? findLine(doc.invoiceNo, noteNo) : std::nullopt;
+                    if (kept && kept->text(S("Type #")) == S("s8")) {
+                        // The replaced part's notes stay; they take the new part number and
+                        // commodity code, and keep the country of origin the user typed.
+                        Row change{{S("Stock #"), pick.partNo}};
+                        if (step == 1.0)
+                            change.set(S("Description"), text);
+                        st.update(kLine, change, lineKey(doc.invoiceNo, noteNo));
+                        continue;
+                    }
+                    m_data.postLine(Row{{S("Invoice #"), doc.invoiceNo}, {S("Line #"), noteNo},
                                         {S("Stock #"), pick.partNo}, {S("Type #"), S("s8")},
                                         {S("Vat Code"), S("v0")}, {S("Description"), text}});
                 }
@@ -650,6 +656,301 @@ DeleteLineOutcome InvoiceLines::deleteLine(const LinesDocument &doc, double line
         return {K::Deleted};
     }
     return plainDelete();
+}
+
+// ---- allocation shared by adding and putting an edited line back ------------------------------
+
+void InvoiceLines::allocate(int invoiceNo, const Row &stock, const QString &partNo, double qty, QStringList &logLines)
+{
+    double inHand = two(stock.number(S("Stock In Hand")) - qty);
+    const double allocated = two(stock.number(S("Allocated")) + qty);
+    QString entry = QString::number(invoiceNo) + S(" - INVOICE ADDED - ") + partNo + S(" x ") + num(qty);
+    if (inHand > 0) {
+        entry += S(" = ") + num(inHand);
+    } else {
+        // In hand never goes below nothing; allocated still takes the whole quantity.
+        inHand = 0;
+        entry += S(" from NIL STOCK POSITION");
+    }
+    m_services.store.update(kStock, Row{{S("Stock In Hand"), inHand}, {S("Allocated"), allocated}},
+                            {{S("Part ID"), S("="), stock.text(S("Part ID"))}});
+    logLines << entry;
+}
+
+double InvoiceLines::openLineNumber(int invoiceNo, std::optional<double> insertBefore)
+{
+    store::Transaction tx(m_services.store);
+    const double lineNo = nextLineNumber(invoiceNo, insertBefore);
+    if (insertBefore)
+        renumberFrom(invoiceNo, WholeLineNumber(*insertBefore), 1);
+    tx.commit();
+    return lineNo;
+}
+
+// ---- editing ---------------------------------------------------------------------------------
+
+BeginEditOutcome InvoiceLines::beginEdit(const LinesDocument &doc, double lineNo)
+{
+    using K = BeginEditOutcome::Kind;
+    BeginEditOutcome out;
+    const auto line = findLine(doc.invoiceNo, lineNo);
+    if (!line)
+        return out;
+    const QString type = line->text(S("Type #"));
+    if (type == S("s5")) {
+        m_services.prompter.inform(lines_text::oneOffNotEditable());
+        out.kind = K::NotEditable;
+        return out;
+    }
+    if (type == S("s8")) {
+        out.kind = K::TextItem;
+        out.textItem = WholeLineNumber(line->number(S("Line #")));
+        return out;
+    }
+    LineEdit edit;
+    edit.original = *line;
+    edit.lineNo = WholeLineNumber(line->number(S("Line #")));
+    edit.partId = line->text(S("Part ID")).trimmed();
+    edit.staffPreset = line->isNull(S("Staff #")) ? -1 : line->integer(S("Staff #"));
+
+    // The stock record is held from the return until the edit ends: putting the line back on
+    // Cancel must never meet a lock taken by another workstation in between.
+    if (type == S("s1") && !edit.partId.isEmpty() && doc.stockAdjust && !doc.estimate) {
+        if (!lockStock(edit.partId)) {
+            m_services.prompter.error(lines_text::returnLockRefused());
+            out.kind = K::Refused;
+            return out;
+        }
+        edit.heldStock = edit.partId;
+    }
+    QStringList logLines;
+    bool calculate = false;
+    try {
+        store::Transaction tx(m_services.store);
+        QString lockedPart;
+        // An estimate holds no stock, so there is nothing to give back (and no stock record to
+        // make for a part without one).
+        if (!doc.estimate && !returnToStock(doc, *line, logLines, lockedPart, calculate)) {
+            unlockStock(edit.heldStock);
+            out.kind = K::Refused;
+            return out;
+        }
+        m_data.deleteLine(doc.invoiceNo, line->number(S("Line #")));
+        if (calculate)
+            purchasing::CalculateOrder(m_services.store, edit.partId, [&](const QString &l) { logLines << l; });
+        tx.commit();
+    } catch (...) {
+        unlockStock(edit.heldStock);
+        throw;
+    }
+    flush(logLines);
+    out.kind = K::Returned;
+    out.edit = edit;
+    return out;
+}
+
+AddLineOutcome InvoiceLines::finishEdit(const LinesDocument &doc, const LineEdit &edit, const PickedPart &pick)
+{
+    const ScopeExit release([&] { unlockStock(edit.heldStock); });
+    const auto header = m_data.header(doc.invoiceNo);
+    const QString saleType = header ? header->text(S("SaleType")) : QString();
+    const bool exportSale = !saleType.isEmpty() && saleType != S("i0");
+    PickedPart chosen = pick;
+    chosen.lineNo = edit.lineNo;
+    if (chosen.staff < 0)
+        chosen.staff = edit.staffPreset;
+    AddLineOutcome out;
+    try {
+        out = addLine(doc, chosen, std::nullopt, true, exportSale);
+    } catch (...) {
+        restoreLine(doc, edit.original);
+        throw;
+    }
+    if (out.kind != AddLineOutcome::Kind::Added)
+        restoreLine(doc, edit.original);
+    return out;
+}
+
+void InvoiceLines::cancelEdit(const LinesDocument &doc, const LineEdit &edit)
+{
+    const ScopeExit release([&] { unlockStock(edit.heldStock); });
+    restoreLine(doc, edit.original);
+}
+
+void InvoiceLines::restoreLine(const LinesDocument &doc, const Row &original)
+{
+    store::Store &st = m_services.store;
+    const QString partId = original.text(S("Part ID")).trimmed();
+    const QString type = original.text(S("Type #"));
+    const double qty = two(original.number(S("Quantity")));
+    QStringList logLines;
+    bool review = false;
+    {
+        store::Transaction tx(st);
+        if (type == S("s1") && !partId.isEmpty()) {
+            const auto stock = st.findKey(kStock, {partId});
+            // The lock was taken when the edit began (lockStock answers true for a lock held here).
+            if (stock && doc.stockAdjust && !doc.estimate && lockStock(partId))
+                allocate(doc.invoiceNo, *stock, stock->text(S("Stock #")), qty, logLines);
+        }
+        m_data.postLine(original);
+        if (type == S("s1") && !partId.isEmpty() && !doc.estimate) {
+            purchasing::CalculateOrder(st, partId, [&](const QString &l) { logLines << l; });
+            const auto header = m_data.header(doc.invoiceNo);
+            review = !header || header->integer(S("Customer ID")) != 3;
+        }
+        tx.commit();
+    }
+    flush(logLines);
+    if (review && m_review)
+        m_review(partId);
+}
+
+// ---- staff -------------------------------------------------------------------------------------
+
+std::vector<StaffMember> CurrentStaff(store::Store &store)
+{
+    std::vector<StaffMember> out;
+    for (const Row &r : store.select(S("Staff"), {}, {{S("Name")}})) {
+        if (r.logical(S("Left")))
+            continue;
+        out.push_back({r.integer(S("Staff #")), r.text(S("Name"))});
+    }
+    return out;
+}
+
+void InvoiceLines::setStaff(int invoiceNo, double lineNo, std::optional<int> staff)
+{
+    store::Transaction tx(m_services.store);
+    m_services.store.update(kLine, Row{{S("Staff #"), staff ? QVariant(*staff) : QVariant()}}, lineKey(invoiceNo, lineNo));
+    tx.commit();
+}
+
+std::optional<double> InvoiceLines::firstLabourLineWithoutStaff(int invoiceNo)
+{
+    for (const Row &r : m_services.store.select(kLine, {{S("Invoice #"), S("="), invoiceNo}, {S("Type #"), S("="), S("s2")}},
+                                                {{S("Line #")}})) {
+        if (r.isNull(S("Staff #")))
+            return r.number(S("Line #"));
+    }
+    return std::nullopt;
+}
+
+QString InvoiceLines::stockDescription(const QString &partId)
+{
+    const auto stock = m_services.store.findKey(kStock, {partId});
+    return stock ? stock->text(S("Description")) : QString();
+}
+
+// ---- converting an estimate --------------------------------------------------------------------
+
+Outcome InvoiceLines::convertEstimate(int invoiceNo, const QString &newLocation)
+{
+    store::Store &st = m_services.store;
+    const QString docNo = QString::number(invoiceNo);
+    const bool rov = m_data.partPrefix().left(3) == S("ROV");
+    std::vector<Row> parts;
+    if (!rov) {
+        for (const Row &r : st.select(kLine, {{S("Invoice #"), S("="), invoiceNo}}, {{S("Line #")}})) {
+            const QString type = r.text(S("Type #"));
+            if (!r.text(S("Part ID")).trimmed().isEmpty() && (type == S("s1") || type == S("s8")))
+                parts.push_back(r);
+        }
+    }
+    // Every stock record the lines may draw on is held before anything is written.
+    QStringList locked;
+    const ScopeExit release([&] {
+        for (const QString &partId : locked)
+            unlockStock(partId);
+    });
+    for (const Row &r : parts) {
+        const QString partId = r.text(S("Part ID")).trimmed();
+        if (locked.contains(partId) || !st.findKey(kStock, {partId}))
+            continue;
+        if (!lockStock(partId)) {
+            m_services.prompter.error(lines_text::stockLockRefused());
+            return Outcome::refused(lines_text::stockLockRefused());
+        }
+        locked << partId;
+    }
+
+    QStringList logLines{S("CONVERT ESTIMATE to INVOICE ") + docNo};
+    {
+        store::Transaction tx(st);
+        st.update(S("Invhead"), Row{{S("Location"), newLocation}}, {{S("Invoice #"), S("="), invoiceNo}});
+        for (const Row &r : parts)
+            convertLine(invoiceNo, r, logLines);
+        tx.commit();
+    }
+    flush(logLines);
+    return Outcome::done();
+}
+
+void InvoiceLines::convertLine(int invoiceNo, const Row &line, QStringList &logLines)
+{
+    store::Store &st = m_services.store;
+    const QString partId = line.text(S("Part ID")).trimmed();
+    const double lineNo = line.number(S("Line #"));
+    const double qty = two(line.number(S("Quantity")));
+    // The order is for whole units: the integer part, plus one for any fraction.
+    const double whole = std::trunc(qty);
+    const int n = int(whole) + (qty != whole ? 1 : 0);
+
+    QString supplier = stock::kSupplierMain;
+    QString partNo;
+    if (const auto link = st.first(S("Partnos"), {{S("Part ID"), S("="), partId}})) {
+        partNo = line.text(S("Stock #"));
+        // A line without its own number orders under the number the part is listed by.
+        if (partNo.trimmed().isEmpty())
+            partNo = link->text(S("Part #"));
+    }
+    int reorder = 1;
+    if (const auto src = st.findKey(S("Source"), {stock::kSupplierMain, partNo}); src && !src->isNull(S("Re-order Quantity")))
+        reorder = std::max(1, src->integer(S("Re-order Quantity")));
+
+    if (const auto stock = st.findKey(kStock, {partId})) {
+        supplier = stock->text(S("Supplier #"));
+        partNo = stock->text(S("Stock #"));
+        const double inHand = stock->number(S("Stock In Hand"));
+        if (qty <= inHand) {
+            const double left = two(inHand - qty);
+            st.update(kStock, Row{{S("Stock In Hand"), left}, {S("Allocated"), two(qty + stock->number(S("Allocated")))}},
+                      {{S("Part ID"), S("="), partId}});
+            // A catalogue line served from stock now holds stock like any stocked line, so that
+            // issuing or deleting it gives the allocation back.
+            if (line.text(S("Type #")) != S("s1"))
+                st.update(kLine, Row{{S("Type #"), S("s1")}}, lineKey(invoiceNo, lineNo));
+            logLines << QString::number(invoiceNo) + S("- INVOICE ADDED (Convert) - ") + partNo + S(" x ") + num(qty)
+                    + S(" = ") + num(left);
+            purchasing::CalculateOrder(st, partId, [&](const QString &l) { logLines << l; });
+            return;
+        }
+    }
+    // Nothing to order for a line without a positive quantity.
+    if (n <= 0)
+        return;
+
+    const auto first = st.first(S("Orders"), {{S("Part ID"), S("="), partId}}, {{S("Order #")}});
+    QDate dated = m_services.clock.today();
+    if (first && !first->isNull(S("Date Ordered")))
+        dated = first->value(S("Date Ordered")).toDate();
+    const QString description = QString(S("ORDERED ") + dated.toString(S("dd/MM/yyyy")) + S(" - ") + supplier
+                                        + S(" (") + QString::number(reorder) + S(")")).left(40);
+    if (first && first->integer(S("Qty to Order")) - first->integer(S("OneOff")) >= n) {
+        const Where orderKey{{S("Order #"), S("="), first->value(S("Order #"))}};
+        if (!first->isNull(S("Invoice #")) && first->integer(S("Invoice #")) != 0) {
+            // The order already serves a document: the quantity for this one is split off.
+            st.update(S("Orders"), Row{{S("Qty to Order"), first->integer(S("Qty to Order")) - n}}, orderKey);
+        } else {
+            st.update(S("Orders"), Row{{S("OneOff"), n}, {S("Invoice #"), invoiceNo}}, orderKey);
+            st.update(kLine, Row{{S("Type #"), S("s5")}, {S("Description"), description}}, lineKey(invoiceNo, lineNo));
+            return;
+        }
+    }
+    st.insert(S("Orders"), Row{{S("Part ID"), partId}, {S("Supplier #"), supplier}, {S("Part #"), partNo},
+                               {S("Qty to Order"), n}, {S("OneOff"), n}, {S("Invoice #"), invoiceNo}});
+    st.update(kLine, Row{{S("Type #"), S("s5")}, {S("Description"), description}, {S("Stock #"), partNo}},
+              lineKey(invoiceNo, lineNo));
 }
 
 } // namespace lumora::sales

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "app/Outcome.h"
 #include "sales/InvoiceEditor.h"
 #include "store/Row.h"
 
@@ -11,6 +12,10 @@
 #include <functional>
 #include <optional>
 #include <vector>
+
+namespace lumora::store {
+class Store;
+}
 
 namespace lumora::sales {
 
@@ -35,6 +40,7 @@ QString nilStockResource();
 QString oneOffExistingOrder(const QString &orderSupplier, QDate ordered, QDate due, const QString &lineSupplier);
 QString commodityCode();
 QString countryOfOrigin();
+QString oneOffNotEditable();
 } // namespace lines_text
 
 /// Line numbers are kept to two places; two numbers are the same line when they agree there.
@@ -75,6 +81,40 @@ struct DeleteLineOutcome {
     Kind kind = Kind::Kept;
 };
 
+/// A member of staff a labour line can be booked to.
+struct StaffMember {
+    int number = 0;
+    QString name;
+};
+
+/// The staff who have not left, by name: the choices of the staff box.
+std::vector<StaffMember> CurrentStaff(store::Store &store);
+
+/// A part, labour or non-stocked line taken off the document while the part search is open to
+/// replace it. The stock it held is back in stock; its stock record stays locked by this
+/// workstation until the edit is finished or cancelled, so that the line can always be put back.
+struct LineEdit {
+    store::Row original;       ///< the line as it was stored
+    double lineNo = 0;         ///< the number the replacement gets: the line's, rounded to a whole number
+    QString partId;            ///< the part the search starts on
+    int staffPreset = -1;      ///< the line's Staff #, -1 for none
+    QString heldStock;         ///< the Part ID whose stock record is held; empty for none
+};
+
+/// What pressing "&Edit" on a line came to.
+struct BeginEditOutcome {
+    enum class Kind {
+        Returned,    ///< the line is off the document: open the part search (`edit` is set)
+        TextItem,    ///< a text line: open the text-item window on item `textItem`
+        NotEditable, ///< a one-off line: the message has been shown
+        Refused,     ///< the stock could not be returned (message shown): the line stays as it was
+        NoLine,      ///< there is no such line
+    };
+    Kind kind = Kind::NoLine;
+    std::optional<LineEdit> edit;
+    int textItem = 0;
+};
+
 /// Adds, renumbers and deletes the lines of an open document and moves the stock they hold
 /// between in hand and allocated. Each operation is one transaction covering the lines, the
 /// stock record, its movement and the order calculation; the stock record is locked against
@@ -102,8 +142,40 @@ public:
     /// Adds the picked line. With `insertBefore` (insert mode) the line takes that line's
     /// whole number and every line from there on moves up by 1; otherwise the line is numbered
     /// after the last one, unless the pick carries `lineNo` and `useOwnNumber` is set.
+    /// `updating` (an export sale's part line being replaced) rewrites the two note lines that
+    /// follow the line instead of adding new ones.
     AddLineOutcome addLine(const LinesDocument &doc, const PickedPart &pick,
-                           std::optional<double> insertBefore = std::nullopt, bool useOwnNumber = false);
+                           std::optional<double> insertBefore = std::nullopt, bool useOwnNumber = false,
+                           bool updating = false);
+
+    /// Makes room for a line that another window writes (a text item) and returns its number:
+    /// in insert mode the lines from `insertBefore` on move up by 1 first.
+    double openLineNumber(int invoiceNo, std::optional<double> insertBefore);
+
+    /// "&Edit": a text line is edited in its own window; a one-off line cannot be edited; any
+    /// other line gives its stock back and leaves the document until the edit ends. A refused
+    /// return keeps the line as it was.
+    BeginEditOutcome beginEdit(const LinesDocument &doc, double lineNo);
+    /// The part search closed on a pick: it is added at the edited line's number with the line's
+    /// staff. When the pick cannot be added the original line is put back.
+    AddLineOutcome finishEdit(const LinesDocument &doc, const LineEdit &edit, const PickedPart &pick);
+    /// The part search was cancelled: the original line is put back with all its values (a typed
+    /// price included) and takes its stock again.
+    void cancelEdit(const LinesDocument &doc, const LineEdit &edit);
+
+    /// Books a labour line to a member of staff (empty: to nobody).
+    void setStaff(int invoiceNo, double lineNo, std::optional<int> staff);
+    /// The first labour line without staff; empty when there is none.
+    std::optional<double> firstLabourLineWithoutStaff(int invoiceNo);
+    /// The description on a part's stock record (shown for a one-off line); empty without one.
+    QString stockDescription(const QString &partId);
+
+    /// Turns an estimate into an invoice at `newLocation`, in one transaction with its log lines:
+    /// each part line is served from stock when there is enough in hand, otherwise it becomes a
+    /// one-off line on an order raised, split off or assigned for the quantity rounded up to a
+    /// whole number. With a part prefix starting "ROV" only the location changes. Refused, with
+    /// nothing changed, when one of the stock records is held elsewhere.
+    Outcome convertEstimate(int invoiceNo, const QString &newLocation);
 
     /// Deletes the line, asking what to do with the stock it holds.
     DeleteLineOutcome deleteLine(const LinesDocument &doc, double lineNo);
@@ -132,6 +204,12 @@ private:
     bool returnToStock(const LinesDocument &doc, const store::Row &line, QStringList &logLines,
                        QString &lockedPart, bool &calculate);
     void flush(const QStringList &logLines);
+    /// Moves a stocked line's quantity from in hand to allocated; the caller holds the lock.
+    void allocate(int invoiceNo, const store::Row &stock, const QString &partNo, double qty, QStringList &logLines);
+    /// Puts an edited line back as it was, taking its stock again (the lock is held).
+    void restoreLine(const LinesDocument &doc, const store::Row &original);
+    /// Moves one estimate line onto stock or onto an order.
+    void convertLine(int invoiceNo, const store::Row &line, QStringList &logLines);
 
     InvoiceData &m_data;
     EditorServices &m_services;

@@ -4,6 +4,8 @@
 #include "platform/Clock.h"
 #include "platform/Prompter.h"
 #include "platform/Registry.h"
+#include "sales/InvoiceEditing.h"
+#include "sales/InvoiceIssuing.h"
 #include "store/Sequence.h"
 #include "store/Sessions.h"
 #include "store/Store.h"
@@ -454,7 +456,17 @@ ListCommand OpenInvoiceList::sellPart()
     m_s.store.insert(S("Invhead"), m_data.newHeader(invoiceNo, m_location));
     const EditorOutcome outcome = m_s.editor.editNewWithPart(invoiceNo, *part);
     if (outcome.result == EditorResult::Cancel) {
-        // The new document is abandoned whole: its header and whatever lines it got.
+        // The new document is abandoned whole: the stock its lines hold goes back first (an
+        // estimate holds none), then the lines and the header go.
+        const auto header = m_data.header(invoiceNo);
+        if (header && header->text(S("Location")) != kEstimate) {
+            EditorServices es = editorServices();
+            if (!ReturnAllLinesAndDelete(es, invoiceNo).isDone()) {
+                // A stock record is held elsewhere: the document stays, with its lines.
+                afterEditor(outcome, invoiceNo);
+                return ListCommand::Refused;
+            }
+        }
         store::Transaction tx(m_s.store);
         m_s.store.remove(S("InvLine"), {{S("Invoice #"), S("="), invoiceNo}});
         m_s.store.remove(S("Invhead"), {{S("Invoice #"), S("="), invoiceNo}});
@@ -479,6 +491,28 @@ ListCommand OpenInvoiceList::jobs()
     reload(0);
     setCurrent(int(m_rows.size()) - 1);
     return ListCommand::Done;
+}
+
+ListCommand OpenInvoiceList::deleteHighlighted(const std::function<bool()> &askSystemPassword,
+                                               const QString &computerName)
+{
+    const OpenInvoiceRow *row = highlighted();
+    if (!row || m_deletedView)
+        return ListCommand::Nothing;
+    EditorServices es = editorServices();
+    const DeleteDocumentResult result = DeleteOpenDocument(es, row->invoiceNo, askSystemPassword, computerName);
+    if (result != DeleteDocumentResult::WrittenOff)
+        refresh();
+    return result == DeleteDocumentResult::Refused ? ListCommand::Refused : ListCommand::Done;
+}
+
+EditorServices OpenInvoiceList::editorServices() const
+{
+    EditorServices es(m_s.store, m_s.prompter, m_s.clock, m_s.waiter);
+    es.sessions = m_s.sessions;
+    es.registry = &m_s.registry;
+    es.log = m_s.log;
+    return es;
 }
 
 std::optional<int> OpenInvoiceList::contactCustomer() const

@@ -25,6 +25,8 @@ class Store;
 
 namespace lumora::sales {
 
+struct EditorServices;
+
 /// One open document as the list shows it.
 struct OpenInvoiceRow {
     int invoiceNo = 0;
@@ -135,6 +137,8 @@ public:
         PartPicker &partPicker;
         JobTemplates &jobTemplates;
         DocumentPrinter &printer;
+        /// The activity log; empty: nothing is logged.
+        std::function<void(const QString &)> log{};
     };
 
     explicit OpenInvoiceList(Services services);
@@ -199,6 +203,10 @@ public:
     ListCommand sellPart();
     /// Jobs (F7): an invoice made from a job template, opened in the editor.
     ListCommand jobs();
+    /// "Delete": the highlighted document (see DeleteOpenDocument), with the System password
+    /// for a write-off and this computer's name for its movements. The list is re-read
+    /// afterwards, except after a write-off. Nothing in the deleted-documents view.
+    ListCommand deleteHighlighted(const std::function<bool()> &askSystemPassword, const QString &computerName);
     /// The highlighted customer to contact ("Contact", F8): customers 0-3 are the system's own.
     std::optional<int> contactCustomer() const;
     /// The highlighted customer whose notes F9 shows: only customers above 100.
@@ -209,6 +217,7 @@ private:
     void afterEditor(const EditorOutcome &outcome, int invoiceNo);
     bool capacityAllows();
     const OpenInvoiceRow *highlighted() const;
+    EditorServices editorServices() const;
 
     Services m_s;
     InvoiceData m_data;

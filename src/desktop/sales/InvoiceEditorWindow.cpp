@@ -7,22 +7,28 @@
 #include "customers/CustomerRecordDialog.h"
 #include "customers/ProfileDialog.h"
 #include "customers/VehicleDialog.h"
+#include "platform/Clock.h"
 #include "platform/Prompter.h"
 #include "platform/Registry.h"
 #include "platform/SystemInfo.h"
 #include "print/NumberFormat.h"
 #include "sales/IdleWatcher.h"
-#include "sales/InvoiceLines.h"
+#include "sales/InvoiceLinesModel.h"
 #include "sales/NotesDialog.h"
+#include "sales/Notes.h"
 #include "sales/TextItemDialog.h"
 #include "sales/TextItems.h"
+#include "stock/PartSearch.h"
 #include "store/Store.h"
 
 #include <QAction>
+#include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QFrame>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIntValidator>
@@ -32,8 +38,9 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpressionValidator>
-#include <QTableWidget>
+#include <QTableView>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -60,6 +67,26 @@ void selectData(QComboBox *box, const QVariant &value)
     box->setCurrentIndex(i);
 }
 
+/// Holds the editor's inactivity count while a window of its own is open over it.
+class IdlePause {
+public:
+    explicit IdlePause(IdleWatcher *idle) : m_idle(idle)
+    {
+        if (m_idle)
+            m_idle->stop();
+    }
+    ~IdlePause()
+    {
+        if (m_idle)
+            m_idle->start();
+    }
+    IdlePause(const IdlePause &) = delete;
+    IdlePause &operator=(const IdlePause &) = delete;
+
+private:
+    IdleWatcher *m_idle;
+};
+
 /// Keeps an address memo to its seven lines as it is typed.
 void limitLines(QPlainTextEdit *memo)
 {
@@ -82,8 +109,15 @@ sales::EditorServices InvoiceEditorServices::editorServices() const
 // ---- the window ------------------------------------------------------------------------------
 
 InvoiceEditorWindow::InvoiceEditorWindow(InvoiceEditorServices &services, sales::InvoiceEditing &editing, QWidget *parent)
-    : QDialog(parent), m_s(services), m_ed(editing)
+    : QDialog(parent), m_s(services), m_ed(editing), m_core(services.editorServices()), m_data(services.store, services.clock),
+      m_lines(m_data, m_core), m_quickPrintFn(services.quickPrint)
 {
+    m_lines.setComputerName(m_s.computerName.isEmpty() ? platform::ComputerName() : m_s.computerName);
+    m_lines.setNetReportDirectory(m_s.netReportDirectory);
+    if (m_s.stockLevelReview)
+        m_lines.setStockLevelReview(m_s.stockLevelReview);
+    if (m_s.resource)
+        m_lines.setResource(m_s.resource);
     setWindowTitle(S("Invoice"));
     build();
     buildMenus();
@@ -145,7 +179,6 @@ void InvoiceEditorWindow::build()
     m_miles->setValidator(new QIntValidator(0, 99999999, m_miles));
     m_location = new QComboBox(m_header);
     m_saleType = new QComboBox(m_header);
-    m_savePlace = new QLabel(S("Save Place"), m_header);
     m_goods = new QLabel(m_header);
     m_vat = new QLabel(m_header);
     m_payable = new QLabel(m_header);
@@ -189,43 +222,122 @@ void InvoiceEditorWindow::build()
     m_linesPanel = new QFrame(this);
     m_linesPanel->setObjectName(S("Lines"));
     auto *lv = new QVBoxLayout(m_linesPanel);
-    m_grid = new QTableWidget(0, 7, m_linesPanel);
+    m_model = new InvoiceLinesModel(this);
+    m_grid = new QTableView(m_linesPanel);
+    m_grid->setModel(m_model);
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->verticalHeader()->hide();
+    m_grid->horizontalHeader()->setSectionResizeMode(InvoiceLinesModel::Description, QHeaderView::Stretch);
     m_grid->installEventFilter(this);
     lv->addWidget(m_grid);
     auto *buttons = new QHBoxLayout;
-    for (const QString &caption : {S("&Add"), S("&Edit"), S("&Delete"), S("&Write"), S("&Jobs"), S("&Tune"), S("Part Note")}) {
+    auto lineButton = [&](const QString &caption) {
         auto *b = new QPushButton(caption, m_linesPanel);
+        b->setAutoDefault(false);
         m_lineButtons << b;
         buttons->addWidget(b);
-    }
+        return b;
+    };
+    m_add = lineButton(S("&Add"));
+    m_edit = lineButton(S("&Edit"));
+    m_delete = lineButton(S("&Delete"));
+    m_write = lineButton(S("&Write"));
+    m_jobs = lineButton(S("&Jobs"));
+    m_tune = lineButton(S("&Tune"));
+    m_staff = new QComboBox(m_linesPanel);
+    m_staff->setObjectName(S("Staff"));
+    m_staff->installEventFilter(this);
+    m_staff->hide();
+    buttons->addWidget(m_staff);
+    m_partNote = new QPushButton(S("Part Note"), m_linesPanel);
+    m_partNote->setAutoDefault(false);
+    m_partNote->hide();
+    buttons->addWidget(m_partNote);
+    m_bin = new QLabel(m_linesPanel);
+    m_bin->setObjectName(S("Bin"));
+    m_bin->setToolTip(S("Bin"));
+    buttons->addWidget(m_bin);
+    m_insertLabel = new QLabel(S("Insert Line"), m_linesPanel);
+    m_insertLabel->setEnabled(false);
+    buttons->addWidget(m_insertLabel);
     m_stockWarning = new QLabel(S("Stock adjust is OFF"), m_linesPanel);
     m_stockWarning->hide();
     buttons->addWidget(m_stockWarning);
-    m_savePlace->setParent(m_linesPanel);
+    m_savePlace = new QCheckBox(S("Save Place"), m_linesPanel);
+    m_savePlace->hide();
     buttons->addWidget(m_savePlace);
     lv->addLayout(buttons);
-    layout->addWidget(m_linesPanel, 1);
 
+    // "&Issue", "&Close" and the quick print belong to the lines page: the payment pages take
+    // its place.
     auto *bottom = new QHBoxLayout;
-    m_issue = new QPushButton(S("Issue"), this);
-    m_close = new QPushButton(S("&Close"), this);
-    m_quickPrint = new QPushButton(S("Pick &List - Job Sheet"), this);
-    m_lineCount = new QLabel(this);
+    m_issue = new QPushButton(S("Issue"), m_linesPanel);
+    m_close = new QPushButton(S("&Close"), m_linesPanel);
+    m_quickPrint = new QPushButton(S("Pick &List - Job Sheet"), m_linesPanel);
+    m_lineCount = new QLabel(m_linesPanel);
     bottom->addWidget(m_issue);
     bottom->addWidget(m_close);
     bottom->addWidget(m_quickPrint);
     bottom->addStretch();
     bottom->addWidget(m_lineCount);
-    layout->addLayout(bottom);
-
-    for (QPushButton *b : m_lineButtons)
-        b->setAutoDefault(false);
+    lv->addLayout(bottom);
+    layout->addWidget(m_linesPanel, 1);
     m_close->setAutoDefault(false);
     m_issue->setAutoDefault(false);
+    m_quickPrint->setAutoDefault(false);
+
+    // The payment page: today's date, how the invoice is paid.
+    m_paymentPage = new QFrame(this);
+    m_paymentPage->setObjectName(S("Payment"));
+    auto *pv = new QVBoxLayout(m_paymentPage);
+    auto *dateRow = new QHBoxLayout;
+    dateRow->addWidget(new QLabel(S("Today's date"), m_paymentPage));
+    m_today = new QLineEdit(m_paymentPage);
+    m_today->setReadOnly(true);
+    dateRow->addWidget(m_today);
+    dateRow->addStretch();
+    pv->addLayout(dateRow);
+    m_paymentBox = new QGroupBox(S("Type of payment"), m_paymentPage);
+    new QVBoxLayout(m_paymentBox);
+    m_payments = new QButtonGroup(this);
+    m_payments->setExclusive(true);
+    pv->addWidget(m_paymentBox);
+    auto *payButtons = new QHBoxLayout;
+    m_payPrint = new QPushButton(S("Print"), m_paymentPage);
+    m_payCancel = new QPushButton(S("Cancel"), m_paymentPage);
+    m_payPrint->setAutoDefault(false);
+    m_payCancel->setAutoDefault(false);
+    payButtons->addWidget(m_payPrint);
+    payButtons->addWidget(m_payCancel);
+    payButtons->addStretch();
+    pv->addLayout(payButtons);
+    pv->addStretch();
+    m_paymentPage->hide();
+    layout->addWidget(m_paymentPage, 1);
+
+    // The account page: nothing to pay now.
+    m_accountPage = new QFrame(this);
+    m_accountPage->setObjectName(S("Account"));
+    auto *av = new QVBoxLayout(m_accountPage);
+    av->addWidget(new QLabel(sales::issue_text::accountPageText(), m_accountPage));
+    auto *accButtons = new QHBoxLayout;
+    auto *accPrint = new QPushButton(S("Print"), m_accountPage);
+    auto *accCancel = new QPushButton(S("Cancel"), m_accountPage);
+    accPrint->setAutoDefault(false);
+    accCancel->setAutoDefault(false);
+    accButtons->addWidget(accPrint);
+    accButtons->addWidget(accCancel);
+    accButtons->addStretch();
+    av->addLayout(accButtons);
+    av->addStretch();
+    m_accountPage->hide();
+    layout->addWidget(m_accountPage, 1);
+    connect(m_payPrint, &QPushButton::clicked, this, [this] { printFromPage(true); });
+    connect(m_payCancel, &QPushButton::clicked, this, &InvoiceEditorWindow::cancelPage);
+    connect(accPrint, &QPushButton::clicked, this, [this] { printFromPage(false); });
+    connect(accCancel, &QPushButton::clicked, this, &InvoiceEditorWindow::cancelPage);
 
     connect(m_customer, &QComboBox::activated, this, &InvoiceEditorWindow::customerChosen);
     connect(m_terms, &QComboBox::activated, this, &InvoiceEditorWindow::termsChosen);
@@ -248,20 +360,18 @@ void InvoiceEditorWindow::build()
     connect(m_appointment, &QPushButton::clicked, this, &InvoiceEditorWindow::appointment);
     connect(m_close, &QPushButton::clicked, this, [this] { done(sales::EditorResult::Closed); });
     connect(m_issue, &QPushButton::clicked, this, &InvoiceEditorWindow::issue);
-    connect(m_quickPrint, &QPushButton::clicked, this, &InvoiceEditorWindow::inDevelopment);
-    // The lines' own buttons come with the lines; "&Write" and "&Edit" of a text line are here.
-    for (QPushButton *b : m_lineButtons) {
-        if (b->text() == QLatin1String("&Write"))
-            connect(b, &QPushButton::clicked, this, &InvoiceEditorWindow::writeText);
-        else if (b->text() == QLatin1String("&Edit"))
-            connect(b, &QPushButton::clicked, this, &InvoiceEditorWindow::editLine);
-        else if (b->text() == QLatin1String("Part Note"))
-            connect(b, &QPushButton::clicked, this, &InvoiceEditorWindow::partNote);
-        else if (b->text() == QLatin1String("&Delete"))
-            connect(b, &QPushButton::clicked, this, &InvoiceEditorWindow::deleteLine);
-        else
-            connect(b, &QPushButton::clicked, this, &InvoiceEditorWindow::inDevelopment);
-    }
+    connect(m_quickPrint, &QPushButton::clicked, this, &InvoiceEditorWindow::quickPrint);
+    connect(m_add, &QPushButton::clicked, this, &InvoiceEditorWindow::addLine);
+    connect(m_edit, &QPushButton::clicked, this, &InvoiceEditorWindow::editLine);
+    connect(m_delete, &QPushButton::clicked, this, &InvoiceEditorWindow::deleteLine);
+    connect(m_write, &QPushButton::clicked, this, &InvoiceEditorWindow::writeText);
+    connect(m_jobs, &QPushButton::clicked, this, &InvoiceEditorWindow::jobs);
+    connect(m_tune, &QPushButton::clicked, this, &InvoiceEditorWindow::tune);
+    connect(m_partNote, &QPushButton::clicked, this, &InvoiceEditorWindow::partNote);
+    connect(m_staff, &QComboBox::activated, this, &InvoiceEditorWindow::staffChosen);
+    connect(m_grid, &QAbstractItemView::doubleClicked, this, &InvoiceEditorWindow::lineDoubleClicked);
+    connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &InvoiceEditorWindow::currentLineChanged);
 }
 
 void InvoiceEditorWindow::buildMenus()
@@ -365,72 +475,93 @@ void InvoiceEditorWindow::refreshAll()
 void InvoiceEditorWindow::placeOnSavedLine()
 {
     // An export estimate goes back to the line last worked on ("Save Place").
-    if (!m_state.estimate || !m_state.savePlaceVisible || !m_s.registry || m_grid->rowCount() == 0)
+    if (!m_state.estimate || !m_state.savePlaceVisible || !m_s.registry || m_model->rowCount() == 0)
         return;
     bool ok = false;
     const double saved = m_s.registry->text(kThisComputer, S("LastExpLine")).toDouble(&ok);
     if (!ok)
         return;
-    int row = m_grid->rowCount() - 1;
-    for (int i = 0; i < m_grid->rowCount(); ++i) {
-        if (m_grid->item(i, 0)->data(Qt::UserRole).toDouble() >= saved - 0.001) {
+    int row = m_model->rowCount() - 1;
+    for (int i = 0; i < m_model->rowCount(); ++i) {
+        if (m_model->lineAt(i)->lineNo >= saved - 0.001) {
             row = i;
             break;
         }
     }
-    m_grid->setCurrentCell(row, 0);
+    m_grid->setCurrentIndex(m_model->index(row, 0));
+}
+
+void InvoiceEditorWindow::selectLine(double lineNo)
+{
+    const int row = m_model->rowOfLine(lineNo);
+    if (row >= 0)
+        m_grid->setCurrentIndex(m_model->index(row, 0));
+}
+
+std::optional<double> InvoiceEditorWindow::currentLineNo() const
+{
+    const auto line = m_model->lineAt(m_grid->currentIndex().row());
+    if (!line)
+        return std::nullopt;
+    return line->lineNo;
+}
+
+void InvoiceEditorWindow::currentLineChanged()
+{
+    const auto line = m_model->lineAt(m_grid->currentIndex().row());
+    m_bin->setText(line ? m_model->index(m_grid->currentIndex().row(), 0).data(InvoiceLinesModel::BinRole).toString()
+                        : QString());
+    bool hasNote = false;
+    if (line && !line->partId.trimmed().isEmpty()) {
+        guarded([&] {
+            hasNote = sales::OpenNote(m_s.store, sales::NotesMode::Part, line->partId, m_s.clock.today()).exists;
+        });
+    }
+    m_partNote->setVisible(hasNote);
+    // The staff box shows the current line's member of staff; only a labour line takes one.
+    const QSignalBlocker block(m_staff);
+    const bool labour = line && line->type == QLatin1String("s2");
+    m_staff->setEnabled(labour && !m_state.readOnly);
+    m_staff->setCurrentIndex(labour && line->staff ? std::max(0, m_staff->findData(*line->staff)) : 0);
 }
 
 void InvoiceEditorWindow::partNote()
 {
-    const int row = m_grid->currentRow();
-    if (row < 0 || !m_grid->item(row, 0))
+    const auto line = m_model->lineAt(m_grid->currentIndex().row());
+    if (!line || line->partId.trimmed().isEmpty())
         return;
-    const QString partId = m_grid->item(row, 0)->data(Qt::UserRole + 2).toString();
-    if (partId.isEmpty())
-        return;
-    guarded([&] {
-        ShowNotes(m_s.store, m_s.prompter, m_s.clock, sales::NotesMode::Part, partId, m_grid->item(row, 1)->text(), this);
-    });
+    const QString partNo = m_model->index(m_grid->currentIndex().row(), InvoiceLinesModel::PartNo).data().toString();
+    const IdlePause pause(m_idle);
+    guarded([&] { ShowNotes(m_s.store, m_s.prompter, m_s.clock, sales::NotesMode::Part, line->partId, partNo, this); });
+    currentLineChanged();
 }
 
 void InvoiceEditorWindow::loadGrid()
 {
     const bool listOff = m_listPriceOff->isChecked();
-    const std::optional<sales::Document> d = m_ed.document(listOff);
-    const int keep = m_grid->currentRow();
-    m_grid->setRowCount(0);
-    if (!d)
+    const std::optional<double> keep = currentLineNo();
+    std::optional<sales::Document> d = m_ed.document(listOff);
+    const bool colourize = m_s.registry && m_s.registry->flag(kThisComputer, S("Colourize"), false);
+    m_model->setPriceTitles(m_state.column4, m_state.column5);
+    m_model->setDocument(std::move(d), m_state.column4 == QLatin1String("Retail"), colourize);
+    const auto &doc = m_model->document();
+    if (!doc) {
+        currentLineChanged();
         return;
+    }
     const QString sym(m_s.currencySymbol);
-    m_grid->setRowCount(int(d->lines.size()));
-    for (int i = 0; i < int(d->lines.size()); ++i) {
-        const sales::DocumentLine &l = d->lines[std::size_t(i)];
-        const sales::LineValues &v = d->values[std::size_t(i)];
-        const sales::StockPrices &sp = d->stock[std::size_t(i)];
-        const bool tradeColumns = m_state.column4 == QLatin1String("Retail");
-        const QString col4 = tradeColumns ? sp.retail.toString(2) : (v.listLU ? v.listLU->toString(2) : QString());
-        const QString col5 = v.unitPriceLU.toString(2);
-        const QStringList cells{QString::number(l.lineNo, 'f', 2), v.stockLU, l.description,
-                                l.type == QLatin1String("s8") && l.quantity == 0 ? QString() : QString::number(l.quantity),
-                                col4, col5, v.lineTotal.toString(2)};
-        for (int c = 0; c < cells.size(); ++c) {
-            auto *item = new QTableWidgetItem(cells.at(c));
-            item->setData(Qt::UserRole, l.lineNo);
-            item->setData(Qt::UserRole + 1, l.type);
-            item->setData(Qt::UserRole + 2, l.partId);
-            m_grid->setItem(i, c, item);
-        }
+    m_goods->setText(print::FormatMoney8(doc->totals.totalExVat, sym));
+    m_vat->setText(print::FormatMoney8(doc->totals.totalVat, sym));
+    m_payable->setText(print::FormatMoney8(doc->totals.amountPayable, sym));
+    m_weight->setText(QString::number(doc->totals.invoiceWt, 'f', 2));
+    m_lineCount->setText(QString::number(doc->lines.size()));
+    if (m_model->rowCount() > 0) {
+        // In insert mode the grid stays on the line the new one goes before; otherwise the last.
+        const int kept = keep ? m_model->rowOfLine(*keep) : -1;
+        const int row = m_insertMode && kept >= 0 ? kept : m_model->rowCount() - 1;
+        m_grid->setCurrentIndex(m_model->index(row, 0));
     }
-    m_goods->setText(print::FormatMoney8(d->totals.totalExVat, sym));
-    m_vat->setText(print::FormatMoney8(d->totals.totalVat, sym));
-    m_payable->setText(print::FormatMoney8(d->totals.amountPayable, sym));
-    m_weight->setText(QString::number(d->totals.invoiceWt, 'f', 2));
-    m_lineCount->setText(QString::number(d->lines.size()));
-    if (m_grid->rowCount() > 0) {
-        const int row = m_insertMode && keep >= 0 && keep < m_grid->rowCount() ? keep : m_grid->rowCount() - 1;
-        m_grid->setCurrentCell(row, 0);
-    }
+    currentLineChanged();
 }
 
 void InvoiceEditorWindow::applyState()
@@ -453,7 +584,15 @@ void InvoiceEditorWindow::applyState()
     m_showPrinter->setChecked(m_state.printerDialogChecked);
     m_payMethod->setChecked(m_state.payMethodChecked);
     m_savePlace->setVisible(m_state.savePlaceVisible);
-    m_grid->setHorizontalHeaderLabels({S("Line"), S("Part No"), S("Description"), S("Qty"), m_state.column4, m_state.column5, S("Total")});
+    m_model->setPriceTitles(m_state.column4, m_state.column5);
+    if (m_state.staffVisible && m_staff->count() == 0) {
+        // The staff who have not left, read once for the window.
+        const QSignalBlocker block(m_staff);
+        m_staff->addItem(QString(), -1);
+        for (const sales::StaffMember &m : sales::CurrentStaff(m_s.store))
+            m_staff->addItem(m.name, m.number);
+    }
+    m_staff->setVisible(m_state.staffVisible);
     if (m_state.blinkWarning) {
         if (!m_blink.isActive())
             m_blink.start();
@@ -462,10 +601,9 @@ void InvoiceEditorWindow::applyState()
         m_stockWarning->hide();
     }
     // The deleted-documents view: nothing in the document can be changed.
-    m_header->setEnabled(!ro);
+    m_header->setEnabled(!ro && m_linesPanel->isVisibleTo(this));
     for (QPushButton *b : m_lineButtons)
-        if (b->text() != QLatin1String("Part Note"))
-            b->setEnabled(!ro);
+        b->setEnabled(!ro);
     m_vehicleMenu->setEnabled(!ro);
     m_customersMenu->setEnabled(!ro);
 }
@@ -517,10 +655,14 @@ void InvoiceEditorWindow::termsChosen(int index)
 
 void InvoiceEditorWindow::locationChosen(int index)
 {
+    const bool wasEstimate = m_ed.isEstimate();
     guarded([&] { m_ed.chooseLocation(m_location->itemData(index).toString()); });
     if (m_s.refreshList)
         m_s.refreshList();
     refreshAll();
+    // A converted estimate books its labour at once.
+    if (wasEstimate && !m_ed.isEstimate())
+        openStaffOnFirstUnbooked();
 }
 
 void InvoiceEditorWindow::saleTypeChosen(int index)
@@ -615,7 +757,8 @@ void InvoiceEditorWindow::vehicleData()
         return;
     }
     const QString ref = m_s.store.findKey(S("Customer"), {id}).value_or(Row{}).text(S("Ref"));
-    VehicleDialog dialog(*m_s.customers, id, m_state.customerName, customers::VehicleMode::Customer, ref,
+    // From the editor the vehicle saved with OK becomes the document's reference.
+    VehicleDialog dialog(*m_s.customers, id, m_state.customerName, customers::VehicleMode::Invoice, ref,
                          m_ed.invoiceNo(), this);
     dialog.exec();
     refreshAll();
@@ -649,16 +792,96 @@ void InvoiceEditorWindow::toggleRegistry(const QString &name, bool on, bool refr
 
 // ---- lines -----------------------------------------------------------------------------------
 
+QPushButton *InvoiceEditorWindow::button(const QString &caption) const
+{
+    for (QPushButton *b : findChildren<QPushButton *>())
+        if (b->text() == caption && b->isVisibleTo(const_cast<InvoiceEditorWindow *>(this)))
+            return b;
+    return nullptr;
+}
+
+sales::LinesDocument InvoiceEditorWindow::linesDocument() const
+{
+    return {m_ed.invoiceNo(), m_ed.isEstimate(), m_ed.stockAdjust()};
+}
+
+void InvoiceEditorWindow::setInsertMode(bool on)
+{
+    m_insertMode = on;
+    m_insertLabel->setEnabled(on);
+}
+
+std::optional<sales::PickedPart> InvoiceEditorWindow::pickPart(const QString &startPartId, int staff)
+{
+    const IdlePause pause(m_idle);
+    if (m_s.pickPart) {
+        stock::SearchCaller caller;
+        caller.kind = stock::CallerKind::Invoice;
+        caller.estimate = m_ed.isEstimate();
+        caller.staff = staff;
+        caller.startPartId = startPartId;
+        caller.customerId = m_ed.customerId();
+        return m_s.pickPart(caller);
+    }
+    if (m_s.partPicker)
+        return m_s.partPicker->pickPartToSell();
+    inDevelopment();
+    return std::nullopt;
+}
+
+void InvoiceEditorWindow::addLine()
+{
+    if (m_state.readOnly || !m_ed.isOpen())
+        return;
+    const std::optional<sales::PickedPart> pick = pickPart({}, -1);
+    if (!pick)
+        return;
+    const std::optional<double> before = m_insertMode ? currentLineNo() : std::nullopt;
+    sales::AddLineOutcome outcome;
+    guarded([&] { outcome = m_lines.addLine(linesDocument(), *pick, before); });
+    if (outcome.kind == sales::AddLineOutcome::Kind::Added)
+        setInsertMode(false);
+    afterAdd(outcome, *pick);
+}
+
+bool InvoiceEditorWindow::addFirstLine(const sales::PickedPart &part)
+{
+    sales::AddLineOutcome outcome;
+    if (!guarded([&] { outcome = m_lines.addLine(linesDocument(), part); }))
+        return false;
+    if (outcome.kind != sales::AddLineOutcome::Kind::Added)
+        return false;
+    afterAdd(outcome, part);
+    return true;
+}
+
+void InvoiceEditorWindow::afterAdd(const sales::AddLineOutcome &outcome, const sales::PickedPart &pick)
+{
+    refreshAll();
+    if (outcome.kind != sales::AddLineOutcome::Kind::Added)
+        return;
+    // The grid stays on the part line (an export sale's note lines follow it).
+    selectLine(outcome.lineNo);
+    if (outcome.focusStaff && m_staff->isVisible())
+        focusStaffOn(outcome.lineNo);
+    QString note;
+    if (!pick.partId.trimmed().isEmpty())
+        guarded([&] { note = sales::ImportantPartNote(m_s.store, pick.partId); });
+    if (!note.isEmpty()) {
+        const IdlePause pause(m_idle);
+        guarded([&] { ShowNotes(m_s.store, m_s.prompter, m_s.clock, sales::NotesMode::Part, pick.partId, pick.partNo, this); });
+    }
+}
+
 void InvoiceEditorWindow::writeText()
 {
-    if (m_state.readOnly)
+    if (m_state.readOnly || !m_ed.isOpen())
         return;
-    // A new text item after the last line.
-    int x = 1;
+    const std::optional<double> before = m_insertMode ? currentLineNo() : std::nullopt;
+    setInsertMode(false);
     guarded([&] {
-        const auto last = m_s.store.first(S("InvLine"), {{S("Invoice #"), S("="), m_ed.invoiceNo()}}, {{S("Line #"), true}});
-        if (last)
-            x = sales::TextItemStart(last->number(S("Line #"))) + 1;
+        const int x = sales::WholeLineNumber(m_lines.openLineNumber(m_ed.invoiceNo(), before));
+        const IdlePause pause(m_idle);
         TextItemDialog::editNew(m_s.store, m_s.prompter, sales::TextItemOwner::invoice(m_ed.invoiceNo()), x, this);
     });
     refreshAll();
@@ -666,23 +889,57 @@ void InvoiceEditorWindow::writeText()
 
 void InvoiceEditorWindow::editLine()
 {
-    if (m_state.readOnly)
+    if (m_state.readOnly || !m_ed.isOpen())
         return;
-    const int row = m_grid->currentRow();
-    if (row < 0 || !m_grid->item(row, 0))
+    const std::optional<double> lineNo = currentLineNo();
+    if (!lineNo)
         return;
-    const QString type = m_grid->item(row, 0)->data(Qt::UserRole + 1).toString();
-    const double lineNo = m_grid->item(row, 0)->data(Qt::UserRole).toDouble();
-    if (type != QLatin1String("s8")) {
-        inDevelopment();
+    const sales::LinesDocument doc = linesDocument();
+    sales::BeginEditOutcome begun;
+    if (!guarded([&] { begun = m_lines.beginEdit(doc, *lineNo); }))
+        return;
+    switch (begun.kind) {
+    case sales::BeginEditOutcome::Kind::TextItem:
+        guarded([&] {
+            const IdlePause pause(m_idle);
+            TextItemDialog dialog(m_s.store, m_s.prompter, sales::TextItemOwner::invoice(doc.invoiceNo), begun.textItem, this);
+            dialog.exec();
+        });
+        break;
+    case sales::BeginEditOutcome::Kind::Returned: {
+        const sales::LineEdit &edit = *begun.edit;
+        refreshAll();
+        const std::optional<sales::PickedPart> pick = pickPart(edit.partId, edit.staffPreset);
+        if (pick) {
+            sales::AddLineOutcome outcome;
+            guarded([&] { outcome = m_lines.finishEdit(doc, edit, *pick); });
+            afterAdd(outcome, *pick);
+        } else {
+            guarded([&] { m_lines.cancelEdit(doc, edit); });
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    refreshAll();
+    selectLine(*lineNo);
+    savePlace();
+}
+
+void InvoiceEditorWindow::lineDoubleClicked()
+{
+    const auto line = m_model->lineAt(m_grid->currentIndex().row());
+    if (!line || m_state.readOnly)
+        return;
+    if (line->type == QLatin1String("s5")) {
+        // A one-off line says what the part is instead.
+        QString description;
+        guarded([&] { description = m_lines.stockDescription(line->partId); });
+        m_s.prompter.inform(description);
         return;
     }
-    guarded([&] {
-        TextItemDialog dialog(m_s.store, m_s.prompter, sales::TextItemOwner::invoice(m_ed.invoiceNo()),
-                              sales::TextItemStart(lineNo), this);
-        dialog.exec();
-    });
-    refreshAll();
+    editLine();
 }
 
 void InvoiceEditorWindow::deleteLine()
@@ -692,16 +949,9 @@ void InvoiceEditorWindow::deleteLine()
         done(sales::EditorResult::Closed);
         return;
     }
-    const int row = m_grid->currentRow();
-    const double lineNo = row >= 0 && m_grid->item(row, 0) ? m_grid->item(row, 0)->data(Qt::UserRole).toDouble() : 0;
-    sales::InvoiceData data(m_s.store, m_s.clock);
-    sales::EditorServices services = m_s.editorServices();
-    sales::InvoiceLines lines(data, services);
-    lines.setComputerName(platform::ComputerName());
+    const double lineNo = currentLineNo().value_or(0);
     sales::DeleteLineOutcome outcome;
-    guarded([&] {
-        outcome = lines.deleteLine({m_ed.invoiceNo(), m_ed.isEstimate(), m_ed.stockAdjust()}, lineNo);
-    });
+    guarded([&] { outcome = m_lines.deleteLine(linesDocument(), lineNo); });
     if (outcome.kind == sales::DeleteLineOutcome::Kind::CloseWindow) {
         done(sales::EditorResult::Closed);
         return;
@@ -710,13 +960,189 @@ void InvoiceEditorWindow::deleteLine()
     m_grid->setFocus();
 }
 
-void InvoiceEditorWindow::issue()
+void InvoiceEditorWindow::jobs()
 {
-    if (m_ed.isEstimate()) {
-        done(sales::EditorResult::PrintEstimate);
+    if (m_state.readOnly)
+        return;
+    setInsertMode(false);
+    inDevelopment();
+}
+
+void InvoiceEditorWindow::tune()
+{
+    if (m_state.readOnly)
+        return;
+    const auto line = m_model->lineAt(m_grid->currentIndex().row());
+    if (!line)
+        return;
+    // A line without a part has no price to tune: it is edited instead.
+    if (line->partId.trimmed().isEmpty()) {
+        editLine();
         return;
     }
     inDevelopment();
+}
+
+void InvoiceEditorWindow::focusStaffOn(double lineNo)
+{
+    selectLine(lineNo);
+    m_staff->show();
+    m_staff->setFocus();
+    // The grid is greyed while the member of staff is chosen.
+    m_grid->setEnabled(false);
+}
+
+void InvoiceEditorWindow::openStaffOnFirstUnbooked()
+{
+    if (!m_state.staffVisible)
+        return;
+    std::optional<double> lineNo;
+    guarded([&] { lineNo = m_lines.firstLabourLineWithoutStaff(m_ed.invoiceNo()); });
+    if (lineNo)
+        focusStaffOn(*lineNo);
+}
+
+void InvoiceEditorWindow::staffChosen(int index)
+{
+    const std::optional<double> lineNo = currentLineNo();
+    const int staff = m_staff->itemData(index).toInt();
+    if (lineNo) {
+        guarded([&] {
+            m_lines.setStaff(m_ed.invoiceNo(), *lineNo, staff >= 0 ? std::optional<int>(staff) : std::nullopt);
+        });
+    }
+    m_grid->setEnabled(true);
+    loadGrid();
+    if (lineNo)
+        selectLine(*lineNo);
+    m_grid->setFocus();
+}
+
+void InvoiceEditorWindow::savePlace()
+{
+    if (!m_savePlace->isVisible() || !m_savePlace->isChecked() || !m_s.registry)
+        return;
+    if (const auto lineNo = currentLineNo())
+        m_s.registry->setValue(kThisComputer, S("LastExpLine"), QString::number(*lineNo, 'f', 2));
+}
+
+void InvoiceEditorWindow::quickPrint()
+{
+    if (!m_quickPrintFn || !m_ed.isOpen())
+        return;
+    QString location;
+    guarded([&] { location = m_ed.header().text(S("Location")); });
+    const IdlePause pause(m_idle);
+    m_quickPrintFn(m_ed.invoiceNo(), location);
+}
+
+// ---- issuing -----------------------------------------------------------------------------------
+
+void InvoiceEditorWindow::issue()
+{
+    if (m_state.readOnly || !m_issue->isEnabled() || !m_ed.isOpen())
+        return;
+    sales::IssueRequest request;
+    request.invoiceNo = m_ed.invoiceNo();
+    request.estimateMode = m_ed.isEstimate();
+    request.profitControl = m_s.registry && m_s.registry->flag(kThisComputer, S("Profit Control"), false);
+    request.accountCash = m_ed.accountCash();
+    sales::IssuePreparation prep;
+    if (!guarded([&] { prep = sales::PrepareIssue(m_core, request); }))
+        return;
+    if (prep.oneOffDocument > 0) {
+        // The one-off lines went to a document of their own.
+        if (m_s.refreshList)
+            m_s.refreshList();
+        refreshAll();
+    }
+    switch (prep.next) {
+    case sales::IssuePreparation::Next::Stop:
+        if (prep.focus == QLatin1String("mileage"))
+            m_miles->setFocus();
+        else if (prep.focus == QLatin1String("grid"))
+            m_grid->setFocus();
+        break;
+    case sales::IssuePreparation::Next::Close:
+        // A declined issue keeps the document open: the window closes as "&Close" does, since
+        // the list abandons a new document that comes back cancelled.
+        done(prep.result == sales::EditorResult::Cancel ? sales::EditorResult::Closed : prep.result);
+        break;
+    case sales::IssuePreparation::Next::PaymentPage:
+        showPaymentPage(prep.paymentItem);
+        break;
+    case sales::IssuePreparation::Next::AccountPage:
+        showAccountPage();
+        break;
+    }
+}
+
+void InvoiceEditorWindow::showPaymentPage(int preselected)
+{
+    // The methods are read each time the page is shown.
+    QStringList names;
+    guarded([&] { names = sales::PaymentMethodNames(m_core); });
+    m_payments->setExclusive(false);
+    for (QAbstractButton *b : m_payments->buttons()) {
+        m_payments->removeButton(b);
+        delete b;
+    }
+    m_payments->setExclusive(true);
+    for (int i = 0; i < names.size(); ++i) {
+        auto *radio = new QRadioButton(names.at(i), m_paymentBox);
+        m_paymentBox->layout()->addWidget(radio);
+        m_payments->addButton(radio, i);
+    }
+    if (QAbstractButton *chosen = m_payments->button(preselected))
+        chosen->setChecked(true);
+    m_today->setText(m_s.clock.today().toString(S("dd/MM/yyyy")));
+    m_header->setEnabled(false);
+    m_linesPanel->hide();
+    m_accountPage->hide();
+    m_paymentPage->show();
+}
+
+void InvoiceEditorWindow::showAccountPage()
+{
+    m_header->setEnabled(false);
+    m_linesPanel->hide();
+    m_paymentPage->hide();
+    m_accountPage->show();
+}
+
+void InvoiceEditorWindow::showLinesPage()
+{
+    m_paymentPage->hide();
+    m_accountPage->hide();
+    m_linesPanel->show();
+    m_header->setEnabled(!m_state.readOnly);
+}
+
+void InvoiceEditorWindow::printFromPage(bool paymentPage)
+{
+    std::optional<int> item;
+    if (paymentPage && m_payments->checkedId() >= 0)
+        item = m_payments->checkedId();
+    bool confirmed = false;
+    if (!guarded([&] { confirmed = sales::ConfirmPaymentPage(m_core, m_ed.invoiceNo(), paymentPage, item); }))
+        return;
+    if (!confirmed)
+        return; // the page stays until a method is chosen
+    m_paymentItem = item;
+    showLinesPage();
+    done(sales::EditorResult::IssueAndPrint);
+}
+
+void InvoiceEditorWindow::cancelPage()
+{
+    m_payments->setExclusive(false);
+    for (QAbstractButton *b : m_payments->buttons()) {
+        m_payments->removeButton(b);
+        delete b;
+    }
+    m_payments->setExclusive(true);
+    m_paymentItem.reset();
+    showLinesPage();
 }
 
 // ---- keys, timers, closing -------------------------------------------------------------------
@@ -734,6 +1160,10 @@ bool InvoiceEditorWindow::eventFilter(QObject *watched, QEvent *event)
                 leaveCustomerBox();
             }
         }
+    } else if (watched == m_staff && event->type() == QEvent::FocusOut) {
+        auto *fe = static_cast<QFocusEvent *>(event);
+        if (fe->reason() != Qt::PopupFocusReason)
+            m_grid->setEnabled(true);
     } else if (watched == m_grid && event->type() == QEvent::KeyPress) {
         auto *ke = static_cast<QKeyEvent *>(event);
         switch (ke->key()) {
@@ -744,7 +1174,12 @@ bool InvoiceEditorWindow::eventFilter(QObject *watched, QEvent *event)
             editLine();
             return true;
         case Qt::Key_Insert:
-            m_insertMode = !m_insertMode;
+            setInsertMode(!m_insertMode);
+            return true;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            // "&Add" is the default button while the grid has the focus.
+            addLine();
             return true;
         case Qt::Key_R:
             m_ref->setFocus();
@@ -799,6 +1234,7 @@ void InvoiceEditorWindow::done(int result)
         // A value still being typed is kept.
         referenceEdited();
         mileageEdited();
+        savePlace();
         guarded([this] { m_ed.close(m_byInactivity); });
         if (m_s.refreshList)
             m_s.refreshList();
@@ -813,14 +1249,28 @@ DesktopInvoiceEditor::DesktopInvoiceEditor(InvoiceEditorServices services, QWidg
 {
 }
 
-sales::EditorOutcome DesktopInvoiceEditor::run(sales::InvoiceEditing &editing)
+sales::EditorOutcome DesktopInvoiceEditor::run(sales::InvoiceEditing &editing, const sales::PickedPart *firstPart)
 {
     const int number = editing.invoiceNo();
+    m_lastIssue = sales::IssueOptions{};
     InvoiceEditorWindow window(m_s, editing, m_parent);
+    // A new document with a first part: when the part cannot be added the document is given
+    // back to the list, which removes it.
+    if (firstPart && !window.addFirstLine(*firstPart))
+        return {sales::EditorResult::Cancel, number, false};
     const int result = window.exec();
     sales::EditorOutcome outcome;
     outcome.invoiceNo = number;
     outcome.result = result == QDialog::Rejected ? sales::EditorResult::Closed : result;
+    if (outcome.result == sales::EditorResult::IssueAndPrint || outcome.result == sales::EditorResult::IssueNoPrint) {
+        m_lastIssue.invoiceNo = number;
+        m_lastIssue.paymentItem = window.paymentItem();
+        m_lastIssue.directSupply = editing.directSupply();
+        // The issue itself: the document becomes a permanent invoice, or stays open when the
+        // issue is refused (the reason has been shown).
+        sales::EditorServices services = m_s.editorServices();
+        outcome.issueConfirmed = sales::IssueInvoice(services, m_lastIssue).outcome.isDone();
+    }
     return outcome;
 }
 
@@ -853,12 +1303,19 @@ sales::EditorOutcome DesktopInvoiceEditor::editExisting(int invoiceNo)
     }
 }
 
-sales::EditorOutcome DesktopInvoiceEditor::editNewWithPart(int invoiceNo, const sales::PickedPart &)
+sales::EditorOutcome DesktopInvoiceEditor::editNewWithPart(int invoiceNo, const sales::PickedPart &part)
 {
-    // Adding a part as a line comes with the lines panel; until then the new document is given
-    // back to the list, which removes it.
-    m_s.prompter.inform(sales::FeatureInDevelopmentMessage());
-    return {sales::EditorResult::Cancel, invoiceNo, false};
+    try {
+        sales::InvoiceEditing editing(m_s.editorServices());
+        if (!editing.adopt(invoiceNo).isDone())
+            return {sales::EditorResult::Cancel, invoiceNo, false};
+        if (m_s.refreshList)
+            m_s.refreshList();
+        return run(editing, &part);
+    } catch (const store::StoreError &e) {
+        m_s.prompter.error(e.message());
+        return {sales::EditorResult::Cancel, invoiceNo, false};
+    }
 }
 
 } // namespace lumora::desktop

@@ -1,26 +1,37 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "sales/InvoiceData.h"
 #include "sales/InvoiceEditing.h"
 #include "sales/InvoiceEditor.h"
+#include "sales/InvoiceIssuing.h"
+#include "sales/InvoiceLines.h"
 
 #include <QDialog>
 #include <QTimer>
 
 #include <functional>
+#include <memory>
+#include <optional>
 
 class QAction;
+class QButtonGroup;
+class QCheckBox;
 class QComboBox;
 class QFrame;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
 class QPushButton;
-class QTableWidget;
+class QTableView;
 
 namespace lumora::customers {
 struct CustomerContext;
+}
+namespace lumora::stock {
+struct SearchCaller;
 }
 
 namespace lumora::desktop {
@@ -49,8 +60,26 @@ struct InvoiceEditorServices {
     std::function<void()> refreshList;
     QChar currencySymbol = QLatin1Char('$');
 
+    /// The part search that picks what is sold ("&Add", "&Edit"); null: not available.
+    sales::PartPicker *partPicker = nullptr;
+    /// The part search opened for this document: positioned on a part, with the customer's
+    /// prices and the staff of a labour line. Used instead of `partPicker` when set.
+    std::function<std::optional<sales::PickedPart>(const stock::SearchCaller &caller)> pickPart;
+    /// The quick print ("Pick &List - Job Sheet", or "Returns Note" for customer 3); empty: nothing.
+    std::function<void(int invoiceNo, const QString &location)> quickPrint;
+    /// This computer's name, written on stock write-offs; empty: asked of the system.
+    QString computerName;
+    /// Where the main agent's nil-stock list arrives; empty: the list is not looked at.
+    QString netReportDirectory;
+    /// The stock level review after a line changed a part's stock; empty: none.
+    std::function<void(const QString &partId)> stockLevelReview;
+    /// Opens the order manager on a supplier and part number to re-source it; empty: nothing.
+    std::function<void(const QString &supplier, const QString &partNo)> resource;
+
     sales::EditorServices editorServices() const;
 };
+
+class InvoiceLinesModel;
 
 /// The invoice editor `TFInvoice`: the header (customer, addresses, terms, account or cash,
 /// reference, mileage, location, sale type, totals), the menus and keys of the document, and the
@@ -71,8 +100,31 @@ public:
     const sales::EditorWindowState &state() const { return m_state; }
     bool insertMode() const { return m_insertMode; }
 
+    /// Adds a part picked before the window opened (a new document with a first part); false
+    /// when nothing was added.
+    bool addFirstLine(const sales::PickedPart &part);
+    /// The quick print; empty: the button does nothing.
+    void setQuickPrint(std::function<void(int invoiceNo, const QString &location)> print)
+    {
+        m_quickPrintFn = std::move(print);
+    }
+    /// The payment item chosen on the payment page (0 → "p1" … 5 → "p6"); empty for an account
+    /// sale or when the window did not close through "Print".
+    std::optional<int> paymentItem() const { return m_paymentItem; }
+
     // For the window's own tests.
-    QTableWidget *grid() const { return m_grid; }
+    QTableView *grid() const { return m_grid; }
+    InvoiceLinesModel *linesModel() const { return m_model; }
+    /// Selects the row of a line number.
+    void selectLine(double lineNo);
+    QFrame *linesPage() const { return m_linesPanel; }
+    QWidget *paymentPage() const { return m_paymentPage; }
+    QWidget *accountPage() const { return m_accountPage; }
+    QButtonGroup *paymentMethods() const { return m_payments; }
+    QPushButton *paymentPrintButton() const { return m_payPrint; }
+    QPushButton *paymentCancelButton() const { return m_payCancel; }
+    QPushButton *button(const QString &caption) const;
+    QComboBox *staffBox() const { return m_staff; }
     QLineEdit *referenceEdit() const { return m_ref; }
     QLineEdit *mileageEdit() const { return m_miles; }
     QFrame *headerPanel() const { return m_header; }
@@ -91,6 +143,7 @@ private:
     void applyState();
     void loadGrid();
     void placeOnSavedLine();
+    void currentLineChanged();
     void partNote();
     void customerChosen(int index);
     void leaveCustomerBox();
@@ -107,17 +160,41 @@ private:
     void vehicleData();
     void showProfit();
     void appointment();
+    void addLine();
+    void afterAdd(const sales::AddLineOutcome &outcome, const sales::PickedPart &pick);
+    std::optional<sales::PickedPart> pickPart(const QString &startPartId, int staff);
+    sales::LinesDocument linesDocument() const;
+    std::optional<double> currentLineNo() const;
+    void setInsertMode(bool on);
     void writeText();
     void editLine();
+    void lineDoubleClicked();
     void deleteLine();
+    void jobs();
+    void tune();
+    void staffChosen(int index);
+    void focusStaffOn(double lineNo);
+    void openStaffOnFirstUnbooked();
+    void savePlace();
     void issue();
+    void showPaymentPage(int preselected);
+    void showAccountPage();
+    void printFromPage(bool paymentPage);
+    void cancelPage();
+    void showLinesPage();
+    void quickPrint();
     void inDevelopment();
     void toggleRegistry(const QString &name, bool on, bool refreshGrid);
     bool guarded(const std::function<void()> &action);
 
     InvoiceEditorServices &m_s;
     sales::InvoiceEditing &m_ed;
+    sales::EditorServices m_core;
+    sales::InvoiceData m_data;
+    sales::InvoiceLines m_lines;
     sales::EditorWindowState m_state;
+    std::optional<int> m_paymentItem;
+    std::function<void(int, const QString &)> m_quickPrintFn;
     bool m_closing = false;
     bool m_byInactivity = false;
     bool m_insertMode = false;
@@ -142,10 +219,28 @@ private:
     QLabel *m_profit = nullptr;
     QLabel *m_stockWarning = nullptr;
     QLabel *m_lineCount = nullptr;
-    QLabel *m_savePlace = nullptr;
+    QCheckBox *m_savePlace = nullptr;
+    QLabel *m_insertLabel = nullptr;
+    QLabel *m_bin = nullptr;
+    QComboBox *m_staff = nullptr;
+    QPushButton *m_add = nullptr;
+    QPushButton *m_edit = nullptr;
+    QPushButton *m_delete = nullptr;
+    QPushButton *m_write = nullptr;
+    QPushButton *m_jobs = nullptr;
+    QPushButton *m_tune = nullptr;
+    QPushButton *m_partNote = nullptr;
+    QWidget *m_paymentPage = nullptr;
+    QWidget *m_accountPage = nullptr;
+    QLineEdit *m_today = nullptr;
+    QGroupBox *m_paymentBox = nullptr;
+    QButtonGroup *m_payments = nullptr;
+    QPushButton *m_payPrint = nullptr;
+    QPushButton *m_payCancel = nullptr;
+    InvoiceLinesModel *m_model = nullptr;
     QPushButton *m_reminder = nullptr;
     QPushButton *m_appointment = nullptr;
-    QTableWidget *m_grid = nullptr;
+    QTableView *m_grid = nullptr;
     QList<QPushButton *> m_lineButtons;
     QPushButton *m_issue = nullptr;
     QPushButton *m_close = nullptr;
@@ -176,11 +271,16 @@ public:
     sales::EditorOutcome editExisting(int invoiceNo) override;
     sales::EditorOutcome editNewWithPart(int invoiceNo, const sales::PickedPart &part) override;
 
+    /// What the issue needs of the editor that last closed with 101 or 106: the document, the
+    /// payment item chosen on the payment page and the direct-supply switch.
+    const sales::IssueOptions &lastIssueOptions() const { return m_lastIssue; }
+
 private:
-    sales::EditorOutcome run(sales::InvoiceEditing &editing);
+    sales::EditorOutcome run(sales::InvoiceEditing &editing, const sales::PickedPart *firstPart = nullptr);
 
     InvoiceEditorServices m_s;
     QWidget *m_parent;
+    sales::IssueOptions m_lastIssue;
 };
 
 } // namespace lumora::desktop

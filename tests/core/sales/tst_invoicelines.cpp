@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Lines of open documents: numbering, stock allocation and giving it back, deleting lines.
+// Lines of open documents: numbering, stock allocation and giving it back, editing and deleting
+// lines, converting an estimate into an invoice.
 #include "ScriptedPrompter.h"
 #include "TestStore.h"
 
 #include "app/ReferenceData.h"
 #include "platform/Clock.h"
+#include "platform/Registry.h"
 #include "sales/InvoiceData.h"
 #include "sales/InvoiceEditing.h"
 #include "sales/InvoiceLines.h"
@@ -83,6 +85,18 @@ struct Fixture {
         p.description = description;
         p.vatCode = S("v0");
         return p;
+    }
+
+    /// The document becomes an estimate whose lines hold no stock.
+    void makeEstimate() { s->update(S("Invhead"), Row{{S("Location"), S("E")}}, {{S("Invoice #"), S("="), 500}}); }
+    QString location() { return s->findKey(S("Invhead"), {500})->text(S("Location")); }
+    /// Each order of the part as {Qty to Order, OneOff, Invoice #}, in table order.
+    QList<QList<int>> orders()
+    {
+        QList<QList<int>> out;
+        for (const Row &o : s->select(S("Orders"), {{S("Part ID"), S("="), kPart}}, {{S("Order #")}}))
+            out << QList<int>{o.integer(S("Qty to Order")), o.integer(S("OneOff")), o.integer(S("Invoice #"))};
+        return out;
     }
 
     Row stock() { return *s->findKey(S("Stock"), {kPart}); }
@@ -441,6 +455,269 @@ private Q_SLOTS:
         QCOMPARE(f.rows().size(), std::size_t(1));
         QCOMPARE(f.rows()[0].integer(S("Staff #")), 4);
         QCOMPARE(f.inHand(), 10.0); // only stocked lines move stock
+    }
+
+    // ---- editing a line ----------------------------------------------------------------------
+
+    void shouldPutTheEditedLineBackAsItWasOnCancel()
+    {
+        Fixture f(10);
+        auto p = Fixture::part(2);
+        f.lines->addLine(invoice(), p);
+        // a price typed on the line, and a description of its own
+        f.s->update(S("InvLine"), Row{{S("Unit Price"), QVariant::fromValue(Money::fromDouble(7.25))},
+                                      {S("Description"), S("OIL FILTER - SPECIAL")}},
+                    {{S("Invoice #"), S("="), 500}});
+        const Row before = f.rows()[0];
+        f.log.clear();
+
+        const auto begun = f.lines->beginEdit(invoice(), 0);
+        QCOMPARE(begun.kind, BeginEditOutcome::Kind::Returned);
+        QVERIFY(f.rows().empty());
+        QCOMPARE(f.inHand(), 10.0);
+        QCOMPARE(f.allocated(), 0.0);
+        // the stock record stays held until the edit ends
+        auto other = f.ts.open();
+        store::Sessions elsewhere(*other, {S("other"), S("user"), 2, f.clock.now()}, f.clock);
+        QVERIFY(!elsewhere.tryLock(S("Stock"), kPart));
+
+        f.lines->cancelEdit(invoice(), *begun.edit);
+        const auto rows = f.rows();
+        QCOMPARE(rows.size(), std::size_t(1));
+        QCOMPARE(rows[0].value(S("Unit Price")).value<Money>(), Money::fromDouble(7.25));
+        QCOMPARE(rows[0].text(S("Description")), S("OIL FILTER - SPECIAL"));
+        QCOMPARE(rows[0].number(S("Line #")), before.number(S("Line #")));
+        QCOMPARE(rows[0].text(S("Vat Code")), before.text(S("Vat Code")));
+        QCOMPARE(f.inHand(), 8.0);
+        QCOMPARE(f.allocated(), 2.0);
+        QVERIFY(elsewhere.tryLock(S("Stock"), kPart));
+        QVERIFY(f.prompter.verifyDone());
+    }
+
+    void shouldReplaceTheEditedLineAtItsNumberWithItsStaff()
+    {
+        Fixture f(10);
+        auto labour = Fixture::part(1, S("s2"));
+        labour.partId = S("LAB");
+        labour.staff = 7;
+        f.lines->addLine(invoice(), Fixture::part(1));
+        f.lines->addLine(invoice(), labour);
+        f.lines->addLine(invoice(), Fixture::part(1));
+        const auto begun = f.lines->beginEdit(invoice(), 1);
+        QCOMPARE(begun.kind, BeginEditOutcome::Kind::Returned);
+        QCOMPARE(begun.edit->staffPreset, 7);
+        auto pick = Fixture::part(3, S("s2"));
+        pick.partId = S("LAB");
+        pick.description = S("BRAKES");
+        QCOMPARE(f.lines->finishEdit(invoice(), *begun.edit, pick).kind, AddLineOutcome::Kind::Added);
+        QCOMPARE(f.numbers(), (QList<double>{0, 1, 2}));
+        QCOMPARE(f.rows()[1].text(S("Description")), S("BRAKES"));
+        QCOMPARE(f.rows()[1].number(S("Quantity")), 3.0);
+        QCOMPARE(f.rows()[1].integer(S("Staff #")), 7);
+        QCOMPARE(f.inHand(), 8.0); // the stocked lines around it are untouched
+    }
+
+    void shouldKeepTheLineWhenItsStockCannotBeReturned()
+    {
+        Fixture f(10);
+        f.lines->addLine(invoice(), Fixture::part(2));
+        auto other = f.ts.open();
+        store::Sessions elsewhere(*other, {S("other"), S("user"), 2, f.clock.now()}, f.clock);
+        QVERIFY(elsewhere.tryLock(S("Stock"), kPart));
+        f.prompter.expectError(lines_text::returnLockRefused());
+        QCOMPARE(f.lines->beginEdit(invoice(), 0).kind, BeginEditOutcome::Kind::Refused);
+        QCOMPARE(f.rows().size(), std::size_t(1));
+        QCOMPARE(f.inHand(), 8.0);
+        QCOMPARE(f.allocated(), 2.0);
+        QVERIFY(f.prompter.verifyDone());
+    }
+
+    void shouldPutTheLineBackWhenTheReplacementIsRefused()
+    {
+        Fixture f(10);
+        f.s->insert(S("Stock"), Row{{S("Part ID"), S("P000002")}, {S("Stock #"), S("XYZ9")}, {S("Type #"), S("s1")},
+                                    {S("Stock In Hand"), 5.0}, {S("Allocated"), 0.0}, {S("Vat Code"), S("v1")}});
+        f.lines->addLine(invoice(), Fixture::part(2));
+        const auto begun = f.lines->beginEdit(invoice(), 0);
+        auto other = f.ts.open();
+        store::Sessions elsewhere(*other, {S("other"), S("user"), 2, f.clock.now()}, f.clock);
+        QVERIFY(elsewhere.tryLock(S("Stock"), S("P000002")));
+        auto pick = Fixture::part(1);
+        pick.partId = S("P000002");
+        pick.partNo = S("XYZ9");
+        f.prompter.expectError(lines_text::stockLockRefused());
+        QCOMPARE(f.lines->finishEdit(invoice(), *begun.edit, pick).kind, AddLineOutcome::Kind::Refused);
+        QCOMPARE(f.rows().size(), std::size_t(1));
+        QCOMPARE(f.rows()[0].text(S("Part ID")), kPart);
+        QCOMPARE(f.inHand(), 8.0);
+        QCOMPARE(f.allocated(), 2.0);
+        QVERIFY(f.prompter.verifyDone());
+    }
+
+    void shouldSendOneOffAndTextLinesElsewhere()
+    {
+        Fixture f(10);
+        f.s->insert(S("InvLine"), Row{{S("Invoice #"), 500}, {S("Line #"), 0.0}, {S("Part ID"), kPart},
+                                      {S("Type #"), S("s5")}, {S("Quantity"), 1.0}});
+        f.s->insert(S("InvLine"), Row{{S("Invoice #"), 500}, {S("Line #"), 1.0}, {S("Type #"), S("s8")}});
+        f.s->insert(S("InvLine"), Row{{S("Invoice #"), 500}, {S("Line #"), 1.01}, {S("Type #"), S("s8")}});
+        f.prompter.expectInform(lines_text::oneOffNotEditable());
+        QCOMPARE(f.lines->beginEdit(invoice(), 0).kind, BeginEditOutcome::Kind::NotEditable);
+        const auto text = f.lines->beginEdit(invoice(), 1.01);
+        QCOMPARE(text.kind, BeginEditOutcome::Kind::TextItem);
+        QCOMPARE(text.textItem, 1);
+        QCOMPARE(f.rows().size(), std::size_t(3));
+        QVERIFY(f.prompter.verifyDone());
+    }
+
+    void shouldKeepTheExportNotesOfAReplacedLine()
+    {
+        Fixture f(10, S("i1"));
+        f.s->insert(S("Export"), Row{{S("PartNo"), S("XYZ9")}, {S("CC"), S("123")}});
+        f.s->insert(S("Stock"), Row{{S("Part ID"), S("P000002")}, {S("Stock #"), S("XYZ9")}, {S("Type #"), S("s1")},
+                                    {S("Stock In Hand"), 5.0}, {S("Allocated"), 0.0}, {S("Vat Code"), S("v1")}});
+        f.lines->addLine(invoice(), Fixture::part(1));
+        f.s->update(S("InvLine"), Row{{S("Description"), S("COUNTRY OF ORIGIN - JAPAN")}},
+                    {{S("Invoice #"), S("="), 500}, {S("Line #"), S(">"), 1.005}});
+        const auto begun = f.lines->beginEdit(invoice(), 0);
+        auto pick = Fixture::part(1);
+        pick.partId = S("P000002");
+        pick.partNo = S("XYZ9");
+        QCOMPARE(f.lines->finishEdit(invoice(), *begun.edit, pick).kind, AddLineOutcome::Kind::Added);
+        QCOMPARE(f.numbers(), (QList<double>{0, 1, 1.01}));
+        QCOMPARE(f.descriptions().mid(1), (QStringList{S("COMMODITY CODE - 123"), S("COUNTRY OF ORIGIN - JAPAN")}));
+        QCOMPARE(f.rows()[2].text(S("Stock #")), S("XYZ9"));
+    }
+
+    // ---- converting an estimate ----------------------------------------------------------------
+
+    void shouldPutAnEstimatesPartsOnStockOrOnOrder_data()
+    {
+        QTest::addColumn<bool>("stocked");        // the part has a stock record
+        QTest::addColumn<QString>("type");        // the estimate line's type
+        QTest::addColumn<double>("qty");
+        QTest::addColumn<QList<int>>("existing"); // an order already there: Qty, OneOff, Invoice #, placed
+        QTest::addColumn<QString>("expType");
+        QTest::addColumn<QString>("expDescription");
+        QTest::addColumn<QList<QList<int>>>("expOrders");
+        QTest::addColumn<double>("expInHand");
+        const QList<int> none;
+        const QString mine = S("OIL FILTER");
+        QTest::newRow("enough in stock") << true << S("s1") << 3.0 << none << S("s1") << mine << QList<QList<int>>{} << 7.0;
+        QTest::newRow("catalogue line from stock")
+            << true << S("s8") << 1.5 << none << S("s1") << mine << QList<QList<int>>{} << 8.5;
+        QTest::newRow("short of stock") << true << S("s1") << 12.0 << none << S("s5") << S("ORDERED 02/03/2026 - NONE (5)")
+                                        << QList<QList<int>>{{12, 12, 500}} << 10.0;
+        QTest::newRow("no stock record, rounded up") << false << S("s1") << 1.25 << none << S("s5")
+                                                     << S("ORDERED 02/03/2026 - MAIN (5)")
+                                                     << QList<QList<int>>{{2, 2, 500}} << 0.0;
+        QTest::newRow("free placed order assigned") << false << S("s1") << 2.0 << QList<int>{4, 0, 0, 1} << S("s5")
+                                                    << S("ORDERED 20/02/2026 - MAIN (5)")
+                                                    << QList<QList<int>>{{4, 2, 500}} << 0.0;
+        QTest::newRow("another document's order split")
+            << false << S("s1") << 3.0 << QList<int>{6, 2, 600, 0} << S("s5") << S("ORDERED 02/03/2026 - MAIN (5)")
+            << QList<QList<int>>{{3, 2, 600}, {3, 3, 500}} << 0.0;
+        QTest::newRow("free order too small") << false << S("s1") << 2.0 << QList<int>{3, 2, 0, 0} << S("s5")
+                                              << S("ORDERED 02/03/2026 - MAIN (5)")
+                                              << QList<QList<int>>{{3, 2, 0}, {2, 2, 500}} << 0.0;
+    }
+    void shouldPutAnEstimatesPartsOnStockOrOnOrder()
+    {
+        QFETCH(bool, stocked);
+        QFETCH(QString, type);
+        QFETCH(double, qty);
+        QFETCH(QList<int>, existing);
+        QFETCH(QString, expType);
+        QFETCH(QString, expDescription);
+        QFETCH(QList<QList<int>>, expOrders);
+        QFETCH(double, expInHand);
+        Fixture f(10);
+        f.makeEstimate();
+        if (!stocked)
+            f.s->remove(S("Stock"), {{S("Part ID"), S("="), kPart}});
+        f.s->insert(S("Partnos"), Row{{S("Supplier #"), S("MAIN")}, {S("Part #"), S("ABC1")}, {S("Part ID"), kPart}});
+        f.s->insert(S("Source"), Row{{S("Supplier #"), S("MAIN")}, {S("Part #"), S("ABC1")}, {S("Re-order Quantity"), 5}});
+        if (!existing.isEmpty()) {
+            Row order{{S("Supplier #"), S("MAIN")}, {S("Part #"), S("ABC1")}, {S("Part ID"), kPart},
+                      {S("Qty to Order"), existing[0]}, {S("OneOff"), existing[1]}};
+            if (existing[2])
+                order.set(S("Invoice #"), existing[2]);
+            if (existing[3])
+                order.set(S("Date Ordered"), QDate(2026, 2, 20));
+            f.s->insert(S("Orders"), order);
+        }
+        f.s->insert(S("InvLine"), Row{{S("Invoice #"), 500}, {S("Line #"), 0.0}, {S("Part ID"), kPart},
+                                      {S("Stock #"), S("ABC1")}, {S("Type #"), type}, {S("Quantity"), qty},
+                                      {S("Description"), S("OIL FILTER")}});
+        // a line without a part is left alone
+        f.s->insert(S("InvLine"), Row{{S("Invoice #"), 500}, {S("Line #"), 1.0}, {S("Type #"), S("s2")},
+                                      {S("Quantity"), 1.0}, {S("Description"), S("LABOUR")}});
+
+        QVERIFY(f.lines->convertEstimate(500, S("A")).isDone());
+        QCOMPARE(f.location(), S("A"));
+        const auto rows = f.rows();
+        QCOMPARE(rows[0].text(S("Type #")), expType);
+        QCOMPARE(rows[0].text(S("Description")), expDescription);
+        QCOMPARE(rows[0].number(S("Quantity")), qty);
+        QCOMPARE(rows[1].text(S("Description")), S("LABOUR"));
+        QCOMPARE(f.orders(), expOrders);
+        QCOMPARE(f.log.value(0), S("CONVERT ESTIMATE to INVOICE 500"));
+        if (stocked) {
+            QCOMPARE(f.inHand(), expInHand);
+            QCOMPARE(f.allocated(), expType == S("s1") ? qty : 0.0);
+            if (expType == S("s1"))
+                QCOMPARE(f.log.value(1), S("500- INVOICE ADDED (Convert) - ABC1 x %1 = %2").arg(qty).arg(expInHand));
+            QVERIFY(!f.sessions->isLockedByAnyone(S("Stock"), kPart));
+        }
+        QVERIFY(f.prompter.verifyDone());
+    }
+
+    void shouldOnlyMoveTheEstimateForAPrefixStartingRov()
+    {
+        Fixture f(10);
+        f.makeEstimate();
+        f.s->update(S("System"), Row{{S("Part Prefix"), S("ROV")}}, {});
+        f.lines->addLine({500, true, false}, Fixture::part(3));
+        f.log.clear();
+        QVERIFY(f.lines->convertEstimate(500, S("A")).isDone());
+        QCOMPARE(f.location(), S("A"));
+        QCOMPARE(f.rows()[0].text(S("Type #")), S("s1"));
+        QCOMPARE(f.inHand(), 10.0);
+        QCOMPARE(f.log, QStringList{S("CONVERT ESTIMATE to INVOICE 500")});
+    }
+
+    void shouldConvertAnEstimateIntoThisWorkstationsLocation_data()
+    {
+        QTest::addColumn<bool>("heldElsewhere");
+        QTest::newRow("converted") << false;
+        QTest::newRow("stock held elsewhere") << true;
+    }
+    void shouldConvertAnEstimateIntoThisWorkstationsLocation()
+    {
+        QFETCH(bool, heldElsewhere);
+        Fixture f(10);
+        f.makeEstimate();
+        f.s->insert(S("Location"), Row{{S("Code"), S("W")}, {S("Location"), S("WORKSHOP")}});
+        platform::MemoryRegistry registry;
+        registry.setValue(S("ThisComputer"), S("Filter"), S("W"));
+        f.services->registry = &registry;
+        f.lines->addLine({500, true, false}, Fixture::part(3));
+        InvoiceEditing ed(*f.services);
+        QVERIFY(ed.openExisting(500).isDone());
+        QVERIFY(ed.isEstimate());
+        auto other = f.ts.open();
+        store::Sessions elsewhere(*other, {S("other"), S("user"), 2, f.clock.now()}, f.clock);
+        if (heldElsewhere)
+            QVERIFY(elsewhere.tryLock(S("Stock"), kPart));
+        f.prompter.expectConfirm(editor_text::convertQuote(), true);
+        if (heldElsewhere)
+            f.prompter.expectError(lines_text::stockLockRefused());
+        QCOMPARE(ed.chooseLocation(S("A")).isDone(), !heldElsewhere);
+        QCOMPARE(f.location(), heldElsewhere ? S("E") : S("W"));
+        QCOMPARE(ed.isEstimate(), heldElsewhere);
+        QCOMPARE(f.inHand(), heldElsewhere ? 10.0 : 7.0);
+        QCOMPARE(f.allocated(), heldElsewhere ? 0.0 : 3.0);
+        QVERIFY(f.prompter.verifyDone());
     }
 };
 

@@ -7,6 +7,8 @@
 #include "app/ReferenceData.h"
 #include "platform/Clock.h"
 #include "platform/Registry.h"
+#include "sales/InvoiceEditing.h"
+#include "sales/InvoiceIssuing.h"
 #include "sales/OpenInvoiceList.h"
 #include "store/Sessions.h"
 #include "store/Store.h"
@@ -33,6 +35,8 @@ class FakeWindows final : public InvoiceEditor, public PartPicker, public JobTem
 public:
     EditorOutcome outcome{EditorResult::Closed, 0, false};
     std::optional<PickedPart> pick;
+    /// What the editor does to a new document before it closes.
+    std::function<void(int)> onNewWithPart;
     std::optional<int> jobInvoice;
     QStringList calls;
 
@@ -51,6 +55,8 @@ public:
     EditorOutcome editNewWithPart(int invoiceNo, const PickedPart &part) override
     {
         calls << S("new %1 with %2").arg(invoiceNo).arg(part.partId);
+        if (onNewWithPart)
+            onNewWithPart(invoiceNo);
         EditorOutcome o = outcome;
         o.invoiceNo = invoiceNo;
         return o;
@@ -528,6 +534,81 @@ private Q_SLOTS:
         list.setCurrent(1); // customer 1
         QCOMPARE(list.contactCustomer(), std::nullopt);
         QCOMPARE(list.notesCustomer(), std::nullopt);
+    }
+
+    void shouldGiveBackTheStockOfAnAbandonedNewDocument()
+    {
+        // GIVEN an editor that sells 2 of a part on the new document (in hand 5 -> 3, allocated 2)
+        Fixture f;
+        f.s->insert(S("Stock"), Row{{S("Part ID"), S("P1")}, {S("Stock #"), S("F1")}, {S("Type #"), S("s1")},
+                                    {S("Supplier #"), S("NONE")}, {S("Stock In Hand"), 3.0}, {S("Allocated"), 2.0},
+                                    {S("Minimum Stock"), 0}});
+        f.windows.onNewWithPart = [&f](int no) {
+            f.s->insert(S("InvLine"), Row{{S("Invoice #"), no}, {S("Line #"), 0.0}, {S("Type #"), S("s1")},
+                                          {S("Part ID"), S("P1")}, {S("Quantity"), 2.0}});
+        };
+        PickedPart picked;
+        picked.valid = true;
+        picked.partId = S("P1");
+        picked.quantity = 2;
+        f.windows.pick = picked;
+        f.windows.outcome = {EditorResult::Cancel, 0, false};
+        store::Sessions sessions(*f.s, {S("host"), S("user"), 1, f.clock.now()}, f.clock);
+        auto other = f.ts.open();
+        store::Sessions elsewhere(*other, {S("other"), S("user"), 2, f.clock.now()}, f.clock);
+        OpenInvoiceList list = f.list(&sessions);
+        list.startUp();
+
+        // WHEN the part is held elsewhere, THEN the document stays with its line and its stock
+        QVERIFY(elsewhere.tryLock(S("Stock"), S("P1")));
+        f.prompter.expectInform(editor_text::cannotReturnToStock());
+        QCOMPARE(list.sellPart(), ListCommand::Refused);
+        QCOMPARE(f.s->count(S("InvLine"), {{S("Invoice #"), S("="), 1000}}), qint64(1));
+        QVERIFY(f.s->findKey(S("Invhead"), {1000}));
+
+        // WHEN it is free, THEN the stock goes back before the document goes
+        elsewhere.unlock(S("Stock"), S("P1"));
+        QCOMPARE(list.sellPart(), ListCommand::Done);
+        QVERIFY(!f.s->findKey(S("Invhead"), {1001}));
+        QCOMPARE(f.s->count(S("InvLine"), {{S("Invoice #"), S("="), 1001}}), qint64(0));
+        const Row stock = *f.s->findKey(S("Stock"), {S("P1")});
+        QCOMPARE(stock.number(S("Stock In Hand")), 5.0);
+        QCOMPARE(stock.number(S("Allocated")), 0.0);
+        QVERIFY(f.prompter.verifyDone());
+    }
+
+    void shouldDeleteTheHighlightedDocument()
+    {
+        Fixture f;
+        OpenInvoiceList empty = f.list();
+        empty.startUp();
+        QCOMPARE(empty.deleteHighlighted([] { return true; }, S("pc")), ListCommand::Nothing);
+
+        f.document(1001, S("A"), 150);
+        f.document(1002, S("A"), 150);
+        f.s->insert(S("Stock"), Row{{S("Part ID"), S("P1")}, {S("Stock #"), S("F1")}, {S("Type #"), S("s1")},
+                                    {S("Supplier #"), S("NONE")}, {S("Stock In Hand"), 3.0}, {S("Allocated"), 2.0}});
+        f.s->insert(S("InvLine"), Row{{S("Invoice #"), 1002}, {S("Line #"), 0.0}, {S("Type #"), S("s1")},
+                                      {S("Part ID"), S("P1")}, {S("Quantity"), 2.0}});
+        OpenInvoiceList list = f.list();
+        list.startUp();
+        // An erased document leaves the list at once
+        list.setCurrent(0);
+        f.prompter.expectConfirm(delete_text::areYouSure(), true);
+        QCOMPARE(list.deleteHighlighted([] { return true; }, S("pc")), ListCommand::Done);
+        QCOMPARE(numbers(list.rows()), QList<int>{1002});
+        // A write-off ends without re-reading the list
+        f.prompter.expectAsk(delete_text::putStockBack(), platform::Answer::No);
+        f.prompter.expectConfirm(delete_text::areYouSureRecorded(), true);
+        QCOMPARE(list.deleteHighlighted([] { return true; }, S("pc")), ListCommand::Done);
+        QCOMPARE(f.s->findKey(S("Invhead"), {1002})->text(S("Location")), S("Z"));
+        QCOMPARE(numbers(list.rows()), QList<int>{1002});
+        list.refresh();
+        QCOMPARE(numbers(list.rows()), QList<int>{});
+        // Nothing is deleted from the deleted documents' view
+        list.showDeleted();
+        QCOMPARE(list.deleteHighlighted([] { return true; }, S("pc")), ListCommand::Nothing);
+        QVERIFY(f.prompter.verifyDone());
     }
 
     void shouldAskThePasswordForManagementUtilities()

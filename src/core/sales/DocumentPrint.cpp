@@ -1,0 +1,885 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Invoices, estimates and job sheets on the document print engine.
+#include "sales/DocumentPrint.h"
+
+#include "platform/Clock.h"
+#include "platform/Registry.h"
+#include "print/NumberFormat.h"
+#include "print/PrintIni.h"
+#include "sales/DocumentCalculations.h"
+#include "sales/InvoiceData.h"
+#include "store/Store.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace lumora::sales {
+
+using store::Row;
+
+namespace {
+
+using S = QString;
+
+const QString kThisComputer = S("ThisComputer");
+const QString kReturnsFolderName = S("#SUPPLIER RETURNS FOLDER#");
+constexpr int kReturnsFolderCustomer = 3;
+
+Money moneyOf(const Row &row, const QString &field)
+{
+    return row.isNull(field) ? Money() : row.value(field).value<Money>();
+}
+
+/// A number as a numeric field shows it: up to two decimals, without trailing zeros.
+QString numberText(double value)
+{
+    QString text = QString::number(std::round(value * 100.0) / 100.0, 'f', 2);
+    while (text.endsWith(QLatin1Char('0')))
+        text.chop(1);
+    if (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    if (text == QLatin1String("-0"))
+        text = S("0");
+    return text;
+}
+
+/// Passes everything to the device but numbers the pages of one print from 1, so that each copy
+/// of an invoice carries its own page numbers although all copies go to one device.
+class PrintSurface final : public print::Surface {
+public:
+    explicit PrintSurface(print::Surface &inner) : m_inner(inner), m_offset(inner.pageNumber() - 1) {}
+    QSize pageSize() const override { return m_inner.pageSize(); }
+    int dpiX() const override { return m_inner.dpiX(); }
+    int dpiY() const override { return m_inner.dpiY(); }
+    const print::TextMetrics &metrics() const override { return m_inner.metrics(); }
+    void setFont(const print::FontSpec &font) override { m_inner.setFont(font); }
+    print::FontSpec font() const override { return m_inner.font(); }
+    void drawText(QPoint topLeft, const QString &text) override { m_inner.drawText(topLeft, text); }
+    void drawLine(QPoint from, QPoint to, int width) override { m_inner.drawLine(from, to, width); }
+    void drawPicture(const QRect &target, const QImage &picture) override { m_inner.drawPicture(target, picture); }
+    void drawChart(const QRect &target, const print::ChartData &chart) override { m_inner.drawChart(target, chart); }
+    bool newPage() override { return m_inner.newPage(); }
+    int pageNumber() const override { return m_inner.pageNumber() - m_offset; }
+    void abort() override { m_inner.abort(); }
+    bool isAborted() const override { return m_inner.isAborted(); }
+
+private:
+    print::Surface &m_inner;
+    int m_offset;
+};
+
+/// One printed row of the lines area: a document line, or the grouped labour line.
+struct PrintRow {
+    QString partNo;
+    std::optional<double> quantity;
+    QString description;
+    std::optional<Money> list;
+    std::optional<Money> unit;
+    std::optional<Money> total;
+    std::optional<double> vatRate;
+};
+
+/// The rows of an invoice or estimate: grouped labour left out of the lines and summed into one
+/// closing row, the list-price rule applied, prices only where they are shown.
+std::vector<PrintRow> BuildRows(const PrintedDocument &d, bool partNumbers, bool displayPrices)
+{
+    std::vector<PrintRow> rows;
+    Money labour;
+    double labourVat = 0;
+    const bool prices = d.estimate || displayPrices;
+    for (const PrintedLine &l : d.lines) {
+        if (d.groupLabour && l.type == QLatin1String("s2")) {
+            labour += l.total.value_or(Money());
+            labourVat = l.vatRate;
+            continue;
+        }
+        PrintRow r;
+        if (partNumbers)
+            r.partNo = l.partNo;
+        if (l.quantity != 0)
+            r.quantity = l.quantity;
+        r.description = l.description;
+        // The list price shows only where the customer's price does not exceed it (estimates:
+        // where it is below it), both to two places.
+        std::optional<Money> list;
+        if (d.estimate)
+            list = l.listPrice;
+        else if (!l.partNo.isEmpty() && displayPrices)
+            list = l.listPrice;
+        if (d.printList && list && *list > Money()) {
+            const Money listRounded = list->rounded(2);
+            const Money priceRounded = l.price.rounded(2);
+            if (d.estimate ? priceRounded < listRounded : !(priceRounded > listRounded))
+                r.list = list;
+        }
+        if (!l.price.isZero() && prices) {
+            r.unit = l.price;
+            r.total = l.total;
+            r.vatRate = l.vatRate;
+        }
+        rows.push_back(std::move(r));
+    }
+    if (!labour.isZero()) {
+        PrintRow r;
+        if (d.estimate) {
+            r.description = S("Total Labour Charge");
+            r.total = labour;
+        } else if (displayPrices) {
+            r.description = S("TOTAL LABOUR CHARGE");
+            r.total = labour;
+            r.vatRate = labourVat;
+        } else {
+            r.description = S("plus LABOUR");
+        }
+        rows.push_back(std::move(r));
+    }
+    return rows;
+}
+
+/// Prints a quantity with the part before its decimal point ending at the edge, so that
+/// quantities line up on the point.
+void PrintQuantity(print::PrintJob &job, int edge, int y, double quantity)
+{
+    const QString text = numberText(quantity);
+    const qsizetype point = text.indexOf(QLatin1Char('.'));
+    job.printRight(edge, y, point < 0 ? text : text.left(point));
+    if (point >= 0)
+        job.printText(edge, y, text.mid(point));
+}
+
+// ---- invoices and estimates ---------------------------------------------------------------
+
+class DocumentLayout {
+public:
+    DocumentLayout(const PrintedDocument &d, print::Surface &surface, const print::PrintSettings &settings,
+                   const DocumentPrintContext &ctx, bool copy)
+        : m_d(d), m_surface(surface), m_job(surface, settings), m_ctx(ctx),
+          m_pictures(ctx.picturesDirectory, ctx.log), m_copy(copy)
+    {
+        m_rows = BuildRows(d, settings.printPartNumbers(), ctx.switches.displayPrices);
+    }
+
+    bool run() { return m_job.settings().style == 1 ? runStyle1() : runStyle0(); }
+
+private:
+    QString title() const
+    {
+        return m_d.estimate ? S("Estimate") : InvoiceTitle(m_d.internalTransfer, m_d.isCredit(), m_copy);
+    }
+    QString money(Money m) const { return print::FormatMoney8(m, m_ctx.currencySymbol); }
+    QString date(const QDate &d) const { return d.toString(m_ctx.dateFormat); }
+
+    /// Draws one row at the writing position with the given columns.
+    struct Columns {
+        int partX = 0, qtyEdge = 0, descX = 0, listEdge = 0, unitEdge = 0, vatEdge = -1, totalEdge = 0;
+    };
+    void printRow(const PrintRow &r, const Columns &c)
+    {
+        const int y = m_job.y();
+        if (!r.partNo.isEmpty())
+            m_job.printText(c.partX, y, r.partNo);
+        if (r.quantity)
+            PrintQuantity(m_job, c.qtyEdge, y, *r.quantity);
+        QString description = r.description;
+        if (r.list) {
+            const QString list = money(*r.list);
+            m_job.printRight(c.listEdge, y, list);
+            // The description gives way to the list price: shortened from its end until it fits.
+            const int listLeft = c.listEdge - m_job.textWidth(list);
+            while (!description.isEmpty() && c.descX + m_job.textWidth(description) > listLeft)
+                description.chop(1);
+        }
+        if (!description.isEmpty())
+            m_job.printText(c.descX, y, description);
+        if (r.unit)
+            m_job.printRight(c.unitEdge, y, money(*r.unit));
+        if (r.total)
+            m_job.printRight(c.totalEdge, y, money(*r.total));
+        if (r.vatRate && c.vatEdge >= 0)
+            m_job.printRight(c.vatEdge, y, numberText(*r.vatRate));
+    }
+
+    // ---- STYLE 0 ----------------------------------------------------------------------------
+
+    Columns style0Columns() const
+    {
+        const print::PageGeometry &p = m_job.page();
+        const int m = p.left;
+        const int r = p.rightEdge();
+        Columns c;
+        c.qtyEdge = m + p.inchesX(0.3);
+        c.partX = m + p.inchesX(0.5);
+        c.descX = m + p.inchesX(1.8);
+        c.listEdge = r - p.inchesX(2.2);
+        c.unitEdge = r - p.inchesX(1.4);
+        c.vatEdge = r - p.inchesX(0.8);
+        c.totalEdge = r;
+        return c;
+    }
+
+    /// The invoice or estimate heading below the letterhead: title, the right-hand details,
+    /// the addresses and the column headings.
+    void documentHeading(const Columns &c)
+    {
+        const print::PageGeometry &p = m_job.page();
+        const print::PrintSettings &s = m_job.settings();
+        const int titleY = m_job.y();
+        m_job.setPrintFont(s.bodyFont, 2 * s.bodyFontSize + p.lineSpace);
+        m_job.printCentred(titleY, title());
+        const int belowTitle = titleY + m_job.lineAdvance();
+        m_job.useBodyFont();
+        const int advance = m_job.lineAdvance();
+
+        int rightY = titleY;
+        auto right = [&](const QString &text) {
+            m_job.printRight(p.rightEdge(), rightY, text);
+            rightY += advance;
+        };
+        int leftY = belowTitle;
+        if (m_d.estimate) {
+            m_job.printCentred(belowTitle, S("(ref: ") + QString::number(m_d.documentNo) + S(")"));
+            right(S("Date: ") + date(m_d.date));
+            if (!m_d.reference.isEmpty())
+                right(S("Ref:  ") + m_d.reference);
+        } else {
+            if (!m_d.locationName.isEmpty())
+                right(m_d.locationName);
+            right(S("Number:  ") + QString::number(m_d.invoiceNumber));
+            right(S("Date: ") + date(m_d.date));
+            if (!m_d.reference.isEmpty())
+                right(S("Ref:  ") + m_d.reference);
+            if (m_d.mileage > 0) {
+                // The mileage line moves the left column down instead of the right one.
+                m_job.printRight(p.rightEdge(), rightY, S("Miles: ") + QString::number(m_d.mileage));
+                leftY += advance;
+            }
+        }
+
+        m_job.printText(p.left, leftY, S("Invoice to:-"));
+        m_job.printText(p.centre + p.inchesX(1.0), leftY, S("Ship to:-"));
+        leftY += advance;
+        m_job.useHeadFont(3);
+        const int addressAdvance = m_job.lineAdvance();
+        const int nameY = leftY;
+        m_job.printText(p.left + p.tabPos, leftY, m_d.customerName);
+        leftY += addressAdvance;
+        for (const QString &line : print::MemoLines(m_d.invoiceAddress)) {
+            m_job.printText(p.left + p.tabPos, leftY, line);
+            leftY += addressAdvance;
+        }
+        int shipY = nameY;
+        for (const QString &line : print::MemoLines(m_d.shippingAddress)) {
+            m_job.printText(p.centre + p.tabPos, shipY, line);
+            shipY += addressAdvance;
+        }
+        m_job.useBodyFont();
+        m_job.setY(std::max({leftY, shipY, rightY}));
+        m_job.lineDown();
+
+        // Column headings.
+        const bool prices = m_d.estimate || m_ctx.switches.displayPrices;
+        const bool listColumn = m_d.printList && prices;
+        const int y = m_job.y();
+        m_job.useBodyFont(true);
+        m_job.printRight(c.qtyEdge, y, S("Qty"));
+        if (s.printPartNumbers())
+            m_job.printText(c.partX, y, S("Reference"));
+        m_job.printText(c.descX, y, S("Description"));
+        if (listColumn)
+            m_job.printRight(c.listEdge, y, m_d.estimate || !m_d.retailListColumn ? S("List") : S("Retail"));
+        if (prices) {
+            m_job.printRight(c.unitEdge, y, S("Unit"));
+            m_job.printRight(c.totalEdge, y, S("Total"));
+            m_job.printRight(c.vatEdge, y, S("Vat%"));
+        }
+        m_job.lineDown();
+        m_job.useBodyFont();
+        m_job.printRule(m_job.y());
+        m_job.setY(m_job.y() + p.lineSpace + 10);
+    }
+
+    /// The page heading of STYLE 0: letterhead, document heading and footer. Returns the body limit.
+    int pageHeading(const Columns &c)
+    {
+        m_job.printLetterhead(m_d.company, m_d.graphics, m_pictures);
+        documentHeading(c);
+        const int y = m_job.y();
+        const int limit = m_job.printFooter(m_d.terms, m_d.company);
+        m_job.setY(y);
+        m_job.useBodyFont();
+        return limit;
+    }
+
+    void totals(const Columns &c, int top)
+    {
+        const print::PageGeometry &p = m_job.page();
+        const print::PrintSettings &s = m_job.settings();
+        m_job.setY(top);
+        m_job.setPrintFont(s.bodyFont, 14);
+        m_job.printRight(c.unitEdge, m_job.y(), S("Goods"));
+        m_job.printRight(c.totalEdge, m_job.y(), money(m_d.goods));
+        m_job.lineDown();
+        m_job.printRight(c.unitEdge, m_job.y(), S("Vat"));
+        m_job.printRight(c.totalEdge, m_job.y(), money(m_d.vat));
+        m_job.lineDown(2);
+        m_job.setPrintFont(s.bodyFont, 18, true);
+        const QString amount = print::FormatMoney10(m_d.payable, m_ctx.currencySymbol);
+        const int y = m_job.y();
+        m_job.printRight(c.unitEdge, y, S("Total"));
+        m_job.printRight(c.totalEdge, y, amount);
+        const int amountLeft = c.totalEdge - m_job.textWidth(amount);
+        m_surface.drawLine(QPoint(amountLeft, y), QPoint(p.rightEdge(), y), 2);
+        m_surface.drawLine(QPoint(amountLeft, y + m_job.lineHeight()), QPoint(p.rightEdge(), y + m_job.lineHeight()), 2);
+        if (!m_ctx.switches.printPayMethod)
+            return;
+        const int payY = y + m_job.lineAdvance() + m_job.lineAdvance() / 2;
+        m_job.setPrintFont(s.bodyFont, 8);
+        QString payment;
+        if (m_d.estimate)
+            payment = S("Estimate - NOT a VAT invoice");
+        else if (m_d.payMethod == QLatin1String("ACCOUNT"))
+            payment = S("on ACCOUNT");
+        else if (m_d.payMethod == QLatin1String("INTERNAL"))
+            payment = S("INTERNAL");
+        else if (!m_d.payMethod.isEmpty())
+            payment = S("by ") + m_d.payMethod;
+        if (!payment.isEmpty())
+            m_job.printRight(p.rightEdge(), payY, payment);
+    }
+
+    bool runStyle0()
+    {
+        const Columns c = style0Columns();
+        int limit = pageHeading(c);
+        for (std::size_t i = 0; i < m_rows.size(); ++i) {
+            if (m_surface.isAborted())
+                return false;
+            printRow(m_rows[i], c);
+            m_job.lineDown();
+            const bool more = i + 1 < m_rows.size();
+            if (more && m_job.y() + m_job.lineHeight() > limit) {
+                m_job.printContinued(c.totalEdge, limit);
+                m_job.printPageNumber();
+                if (!m_job.newPage())
+                    return false;
+                limit = pageHeading(c);
+            }
+        }
+        totals(c, limit);
+        return !m_surface.isAborted();
+    }
+
+    // ---- STYLE 1: pre-printed forms --------------------------------------------------------
+
+    Columns style1Columns() const
+    {
+        const print::PageGeometry &p = m_job.page();
+        const int m = p.left;
+        const int r = p.rightEdge();
+        Columns c;
+        c.partX = m;
+        c.descX = m + p.inchesX(1.2);
+        c.listEdge = r - p.inchesX(3.2);
+        c.qtyEdge = r - p.inchesX(2.5);
+        c.unitEdge = r - p.inchesX(1.7);
+        c.totalEdge = r - p.inchesX(0.9);
+        return c;
+    }
+
+    /// The STYLE 1 page: title, numbers and customer where the form has room for them, then
+    /// "Issued by:" and the terms under the lines area. Returns the lines' top.
+    int style1Page(int base)
+    {
+        const print::PageGeometry &p = m_job.page();
+        const print::PrintSettings &s = m_job.settings();
+        m_job.setPrintFont(s.bodyFont, 2 * s.bodyFontSize);
+        m_job.printText(p.rightEdge() - p.inchesX(5.0), p.top, title());
+        const int belowTitle = p.top + m_job.lineAdvance();
+        m_job.useBodyFont();
+        int y = p.top + p.inchesY(0.5);
+        QStringList numbers{QString::number(m_d.estimate ? m_d.documentNo : m_d.invoiceNumber), date(m_d.date)};
+        if (!m_d.reference.isEmpty())
+            numbers << m_d.reference;
+        for (const QString &n : numbers) {
+            m_job.printText(p.rightEdge() - p.inchesX(1.5), y, n);
+            y += p.inchesY(0.03) + m_job.lineHeight();
+        }
+        m_job.useHeadFont(3);
+        int cy = belowTitle;
+        for (const QString &line : QStringList{m_d.customerName} + print::MemoLines(m_d.invoiceAddress)) {
+            m_job.printText(p.left + p.tabPos, cy, line);
+            cy += m_job.lineAdvance();
+        }
+        m_job.setPrintFont(s.bodyFont, 6);
+        int fy = base + p.inchesY(3.6);
+        m_job.printText(p.left, fy, S("Issued by:") + m_d.company.company + S("  VAT number:") + m_d.company.vatRegNo);
+        fy += m_job.lineAdvance();
+        m_job.useTermsFont();
+        for (const QString &line : m_job.termsLines(m_d.terms)) {
+            m_job.printText(p.left, fy, line);
+            fy += m_job.lineAdvance();
+        }
+        m_job.useBodyFont();
+        return base;
+    }
+
+    bool runStyle1()
+    {
+        const print::PageGeometry &p = m_job.page();
+        const print::PrintSettings &s = m_job.settings();
+        const Columns c = style1Columns();
+        const int base = p.top + p.inchesY(1.9);
+        const int limit = base + p.inchesY(3.5);
+        m_job.setY(style1Page(base));
+        for (std::size_t i = 0; i < m_rows.size(); ++i) {
+            if (m_surface.isAborted())
+                return false;
+            printRow(m_rows[i], c);
+            m_job.lineDown();
+            if (i + 1 < m_rows.size() && m_job.y() + m_job.lineHeight() > limit) {
+                m_job.printContinued(c.totalEdge, limit);
+                if (!m_job.newPage())
+                    return false;
+                m_job.setY(style1Page(base));
+            }
+        }
+        m_job.useBodyFont();
+        m_job.printRight(c.totalEdge, base + p.inchesY(3.8), money(m_d.goods));
+        m_job.printRight(c.totalEdge, base + p.inchesY(4.1), money(m_d.vat));
+        m_job.setPrintFont(s.bodyFont, 2 * s.bodyFontSize, true);
+        m_job.printRight(c.totalEdge, base + p.inchesY(4.6), print::FormatMoney10(m_d.payable, m_ctx.currencySymbol));
+        return !m_surface.isAborted();
+    }
+
+    const PrintedDocument &m_d;
+    print::Surface &m_surface;
+    print::PrintJob m_job;
+    const DocumentPrintContext &m_ctx;
+    print::PictureFolder m_pictures;
+    bool m_copy;
+    std::vector<PrintRow> m_rows;
+};
+
+// ---- job sheet / picking list ---------------------------------------------------------------
+
+class JobSheetLayout {
+public:
+    JobSheetLayout(const JobSheet &j, print::Surface &surface, const print::PrintSettings &settings,
+                   const DocumentPrintContext &ctx)
+        : m_j(j), m_surface(surface), m_job(surface, settings), m_ctx(ctx)
+    {
+        const print::PageGeometry &p = m_job.page();
+        m_binX = p.left;
+        m_partX = p.left + p.inchesX(0.7);
+        m_qtyEdge = p.left + p.inchesX(2.0);
+        m_descX = p.left + p.inchesX(2.6);
+        m_stockX = p.rightEdge() - p.inchesX(1.0);
+    }
+
+    bool run()
+    {
+        heading(m_j.location);
+        m_job.useBodyFont();
+        // Rows stop one line above the bottom margin, where the page number stands.
+        const int bottomLimit = m_job.page().bottomEdge() - m_job.lineAdvance();
+        for (const JobSheetLine &l : m_j.lines) {
+            if (m_surface.isAborted())
+                return false;
+            if (m_job.y() + m_job.lineHeight() > bottomLimit) {
+                if (!m_job.newPage())
+                    return false;
+                // Later pages carry the plain heading.
+                heading(S("*"));
+                m_job.useBodyFont();
+            }
+            const int y = m_job.y();
+            if (!l.text) {
+                m_job.printText(m_binX, y, l.bin);
+                if (l.stockInHand)
+                    m_job.printText(m_stockX, y, numberText(*l.stockInHand));
+            }
+            m_job.printText(m_partX, y, l.partNo);
+            m_job.printText(m_descX, y, l.description);
+            if (l.quantity != 0)
+                PrintQuantity(m_job, m_qtyEdge, y, l.quantity);
+            m_job.lineDown();
+        }
+        m_job.printRule(m_job.y());
+        return !m_surface.isAborted();
+    }
+
+private:
+    void heading(const QString &location)
+    {
+        const print::PageGeometry &p = m_job.page();
+        const print::PrintSettings &s = m_job.settings();
+        m_job.setPrintFont(s.bodyFont, 2 * s.bodyFontSize, true);
+        m_job.printCentred(m_job.y(), m_j.company);
+        m_job.lineDown();
+        m_job.printCentred(m_job.y(), JobSheetTitle(m_j.returnsFolder, location));
+        m_job.lineDown();
+        m_job.useBodyFont();
+        const int advance = m_job.lineAdvance();
+        if (!m_j.returnsFolder) {
+            int y = m_job.y();
+            m_job.printText(p.left, y, S("Customer:") + m_j.customerName);
+            if (location == QLatin1String("W")) {
+                int ry = y;
+                for (const char *line : {"By my signature hereunder I authorise the below listed work",
+                                         "and should consequential work be neccessary then provided my",
+                                         "verbal authorisation is obtained I promise to pay the bill"}) {
+                    // On the right half, but never running off the paper.
+                    const QString text = QLatin1String(line);
+                    m_job.printText(std::min(p.centre + p.tabPos, p.rightEdge() - m_job.textWidth(text)), ry, text);
+                    ry += advance;
+                }
+                y += advance;
+                m_job.printText(p.left, y, S("REG No:") + m_j.reference);
+                y += advance;
+                if (m_j.vehicle) {
+                    const JobSheetVehicle &v = *m_j.vehicle;
+                    const std::pair<const char *, QString> details[] = {
+                        {"VIN No:  ", v.vin},
+                        {"MAKE:  ", v.make},
+                        {"MODEL:  ", v.model},
+                        {"YEAR:  ", v.year.trimmed().isEmpty() ? QString() : v.year + S("/") + v.month},
+                        {"COLOUR:  ", v.colour},
+                        {"ENGINE:  ", v.engine},
+                        {"TRANS.:  ", v.transmission}};
+                    for (const auto &[label, value] : details) {
+                        if (value.trimmed().isEmpty())
+                            continue;
+                        m_job.printText(p.left, y, QLatin1String(label) + value);
+                        y += advance;
+                    }
+                }
+                m_job.printText(p.left, y, S("MILEAGE:  ") + QString::number(m_j.mileage));
+                y += advance;
+                m_job.setY(std::max(y, ry));
+            } else {
+                y += advance;
+                m_job.printText(p.left, y, S("Reference:") + m_j.reference);
+                m_job.setY(y + advance);
+            }
+        }
+        m_job.printRight(p.rightEdge(), m_job.y(),
+                         S("Date:") + m_j.printedAt.toString(m_ctx.dateFormat + S(" hh:mm")));
+        m_job.lineDown();
+        if (m_ctx.switches.pricePickList) {
+            m_job.printText(m_descX, m_job.y(),
+                            S("Job Value(ex VAT) = ") + m_ctx.currencySymbol + m_j.totalExVat.toString(2));
+            m_job.lineDown();
+        }
+        const int y = m_job.y();
+        m_job.useBodyFont(true);
+        m_job.printText(m_partX, y, S("Part Number"));
+        m_job.printRight(m_qtyEdge, y, S("Qty"));
+        m_job.printText(m_descX, y, S("Description"));
+        if (!m_j.returnsFolder) {
+            m_job.printText(m_binX, y, S("Bin"));
+            m_job.printText(m_stockX, y, S("Stock Check"));
+        }
+        m_job.lineDown();
+        m_job.useBodyFont();
+        m_job.printRule(m_job.y());
+        m_job.setY(m_job.y() + p.lineSpace + 10);
+        m_job.printCentred(p.bottomEdge() - m_job.lineHeight(), S("Page ") + QString::number(m_surface.pageNumber()));
+    }
+
+    const JobSheet &m_j;
+    print::Surface &m_surface;
+    print::PrintJob m_job;
+    const DocumentPrintContext &m_ctx;
+    int m_binX = 0, m_partX = 0, m_qtyEdge = 0, m_descX = 0, m_stockX = 0;
+};
+
+} // namespace
+
+// ---- switches and texts -----------------------------------------------------------------------
+
+DocumentPrintSwitches ReadDocumentPrintSwitches(const platform::Registry &registry)
+{
+    DocumentPrintSwitches s;
+    s.invoiceCopies = std::max(1, print::InvoiceCopies(registry));
+    s.printPayMethod = registry.flag(kThisComputer, S("Print Pay Method"), true);
+    s.pricePickList = registry.flag(kThisComputer, S("Price Pick List"), false);
+    s.displayPrices = registry.flag(kThisComputer, S("DisplayPrices"), true);
+    return s;
+}
+
+bool ShowPrinterDialogBeforePrinting(const platform::Registry &registry)
+{
+    return registry.flag(kThisComputer, S("Invoice Show Printer"), false);
+}
+
+namespace print_text {
+QString invoiceNotInHistory(int invoiceNo)
+{
+    return S("Invoice %1 is not in the invoice history.\r\nNothing has been printed.").arg(invoiceNo);
+}
+QString documentNotFound(int invoiceNo)
+{
+    return S("Document %1 cannot be found.\r\nNothing has been printed.").arg(invoiceNo);
+}
+} // namespace print_text
+
+QString InvoiceTitle(bool internalTransfer, bool credit, bool copy)
+{
+    if (internalTransfer)
+        return S("Internal Transfer");
+    const QString title = credit ? S("Credit Invoice") : S("Invoice");
+    return copy ? S("Copy ") + title : title;
+}
+
+QString JobSheetTitle(bool returnsFolder, const QString &location)
+{
+    if (returnsFolder)
+        return S("Returns Note");
+    if (location == QLatin1String("W"))
+        return S("Job Sheet");
+    if (location == QLatin1String("P"))
+        return S("Picking list");
+    return S("Job Sheet and Picking List");
+}
+
+// ---- DocumentPrint ----------------------------------------------------------------------------
+
+DocumentPrint::DocumentPrint(DocumentPrintContext context) : m_ctx(std::move(context)) {}
+
+bool DocumentPrint::loadSettings(const QString &section, print::PrintSettings base, Outcome *failure)
+{
+    const QString ini = print::ReadPrintIni(m_ctx.store);
+    print::PrintSettingsResult r = print::ApplyPrintSection(std::move(base), ini, S("GLOBAL"));
+    if (r.ok())
+        r = print::ApplyPrintSection(r.settings, ini, section);
+    if (!r.ok()) {
+        *failure = Outcome::refused(r.error);
+        return false;
+    }
+    m_settings = r.settings;
+    return true;
+}
+
+void DocumentPrint::readSystem(PrintedDocument &d)
+{
+    const std::optional<Row> system = m_ctx.store.first(S("System"));
+    const Row sys = system.value_or(Row());
+    d.company = print::CompanyLetterhead::fromSystem(sys);
+    d.terms = sys.text(d.estimate ? S("Quote Terms") : S("Invoice Terms"));
+    d.groupLabour = sys.logical(S("Group Labour"));
+    d.printList = sys.logical(S("PrintList"));
+    d.retailListColumn = sys.text(S("ListColumn")).trimmed().compare(S("Retail"), Qt::CaseInsensitive) == 0;
+    const std::optional<Row> graphics = m_ctx.store.first(S("Graphics"));
+    d.graphics = print::LetterheadGraphics::fromGraphics(graphics.value_or(Row()));
+}
+
+Outcome DocumentPrint::prepareInvoiceByNumber(int invoiceNumber)
+{
+    const std::optional<Row> head = m_ctx.store.first(S("Histhead"), {{S("Invoice No"), S("="), invoiceNumber}});
+    if (!head) {
+        m_document.reset();
+        m_jobSheet.reset();
+        return Outcome::refused(print_text::invoiceNotInHistory(invoiceNumber));
+    }
+    return prepareInvoice(head->integer(S("Invoice #")));
+}
+
+Outcome DocumentPrint::prepareInvoice(int invoiceNo)
+{
+    m_document.reset();
+    m_jobSheet.reset();
+    Outcome failure;
+    if (!loadSettings(S("INVOICE"), print::PrintSettings{}, &failure))
+        return failure;
+    // An invoice number history does not hold is an error: another invoice is never printed in
+    // its place.
+    const std::optional<Row> head = m_ctx.store.findKey(S("Histhead"), {invoiceNo});
+    if (!head)
+        return Outcome::refused(print_text::invoiceNotInHistory(invoiceNo));
+
+    PrintedDocument d;
+    d.estimate = false;
+    d.documentNo = invoiceNo;
+    d.invoiceNumber = head->integer(S("Invoice No"));
+    d.date = head->value(S("Invoice Date")).toDate();
+    d.reference = head->text(S("Reference")).trimmed();
+    d.mileage = head->integer(S("Mileage"));
+    const QString location = head->text(S("Location")).trimmed();
+    if (!location.isEmpty() && location != QLatin1String("A")) {
+        if (const auto l = m_ctx.store.findKey(S("Location"), {location}))
+            d.locationName = l->text(S("Location"));
+    }
+    d.customerName = head->text(S("CustomerName"));
+    d.invoiceAddress = head->text(S("Invoice Address"));
+    d.shippingAddress = head->text(S("Shipping Address"));
+    // The customer's terms as they are now decide an internal transfer, also on reprints.
+    if (const auto c = m_ctx.store.findKey(S("Customer"), {head->integer(S("Customer ID"))}))
+        d.internalTransfer = IsInternalTransfer(c->text(S("Terms #")).trimmed());
+    d.goods = moneyOf(*head, S("Invoice Goods Total"));
+    d.vat = moneyOf(*head, S("Invoice Vat Total"));
+    d.payable = InvoiceAmountPayable(d.goods, d.vat);
+    if (const auto p = m_ctx.store.findKey(S("Payment"), {head->text(S("Payment Code"))}))
+        d.payMethod = p->text(S("Pay Method")).trimmed();
+
+    QHash<QString, std::optional<Money>> listPrices;
+    for (const Row &r : m_ctx.store.select(S("HistLine"), {{S("Invoice #"), S("="), invoiceNo}}, {{S("Line #")}})) {
+        PrintedLine l;
+        l.type = r.text(S("Type #"));
+        l.partNo = r.text(S("Stock #"));
+        l.quantity = r.number(S("Quantity"));
+        l.description = r.text(S("Description"));
+        l.price = moneyOf(r, S("Unit Price"));
+        l.total = LineGoods(l.quantity, l.price);
+        l.vatRate = r.number(S("Vat Rate Applied"));
+        const QString partId = r.text(S("Part ID"));
+        if (!partId.isEmpty()) {
+            if (!listPrices.contains(partId)) {
+                const auto stock = m_ctx.store.findKey(S("Stock"), {partId});
+                listPrices.insert(partId, stock && !stock->isNull(S("ListPrice"))
+                                              ? std::optional<Money>(moneyOf(*stock, S("ListPrice")))
+                                              : std::nullopt);
+            }
+            l.listPrice = listPrices.value(partId);
+        }
+        d.lines.push_back(std::move(l));
+    }
+    readSystem(d);
+    m_document = std::move(d);
+    return Outcome::done();
+}
+
+Outcome DocumentPrint::prepareEstimate(int invoiceNo)
+{
+    m_document.reset();
+    m_jobSheet.reset();
+    Outcome failure;
+    if (!loadSettings(S("INVOICE"), print::PrintSettings{}, &failure))
+        return failure;
+    const std::optional<Document> doc = InvoiceData(m_ctx.store, m_ctx.clock).load(invoiceNo);
+    if (!doc)
+        return Outcome::refused(print_text::documentNotFound(invoiceNo));
+
+    PrintedDocument d;
+    d.estimate = true;
+    readSystem(d);
+    d.documentNo = invoiceNo;
+    d.date = m_ctx.clock.today();
+    d.reference = doc->header.text(S("Reference")).trimmed();
+    d.customerName = doc->customerName;
+    d.invoiceAddress = doc->header.text(S("Invoice Address"));
+    d.shippingAddress = doc->header.text(S("Shipping Address"));
+    d.goods = doc->totals.totalExVat;
+    d.vat = doc->totals.totalVat;
+    d.payable = doc->totals.amountPayable;
+    for (std::size_t i = 0; i < doc->lines.size(); ++i) {
+        const DocumentLine &line = doc->lines[i];
+        const LineValues &v = doc->values[i];
+        PrintedLine l;
+        l.type = line.type;
+        l.partNo = v.stockLU;
+        l.quantity = line.quantity;
+        l.description = line.description;
+        l.price = v.unitPriceLU;
+        l.total = v.lineTotal;
+        l.vatRate = v.vatRate;
+        if (d.retailListColumn) {
+            if (doc->stock[i].found)
+                l.listPrice = doc->stock[i].retail;
+        } else {
+            l.listPrice = v.listLU;
+        }
+        d.lines.push_back(std::move(l));
+    }
+    m_document = std::move(d);
+    return Outcome::done();
+}
+
+Outcome DocumentPrint::prepareJobSheet(int invoiceNo, const QString &location)
+{
+    m_document.reset();
+    m_jobSheet.reset();
+    // The job sheet starts from its own defaults: the body font "System" 10 and a line space of a
+    // tenth of an inch.
+    print::PrintSettings base;
+    base.bodyFont = S("System");
+    base.bodyFontSize = 10;
+    base.lineSpace = 1;
+    Outcome failure;
+    if (!loadSettings(S("PICKINGLIST"), base, &failure))
+        return failure;
+    const std::optional<Document> doc = InvoiceData(m_ctx.store, m_ctx.clock).load(invoiceNo);
+    if (!doc)
+        return Outcome::refused(print_text::documentNotFound(invoiceNo));
+
+    JobSheet j;
+    j.documentNo = invoiceNo;
+    j.location = location.trimmed().toUpper();
+    const std::optional<Row> system = m_ctx.store.first(S("System"));
+    j.company = system ? system->text(S("Company")) : QString();
+    const int customerId = doc->header.integer(S("Customer ID"));
+    j.customerName = doc->customerName;
+    // The supplier-returns folder is customer 3, whatever name its record carries.
+    j.returnsFolder = j.customerName == kReturnsFolderName || customerId == kReturnsFolderCustomer;
+    j.reference = doc->header.text(S("Reference")).trimmed();
+    j.mileage = doc->header.integer(S("Mileage"));
+    j.printedAt = m_ctx.clock.now();
+    j.totalExVat = doc->totals.totalExVat;
+    if (!j.reference.isEmpty()) {
+        if (const auto v = m_ctx.store.findKey(S("Vehicles"), {customerId, j.reference})) {
+            JobSheetVehicle vehicle;
+            vehicle.vin = v->text(S("VinNo"));
+            vehicle.make = v->text(S("Make"));
+            vehicle.model = v->text(S("Model"));
+            vehicle.year = v->text(S("Year"));
+            vehicle.month = v->text(S("Month"));
+            vehicle.colour = v->text(S("Colour"));
+            vehicle.engine = v->text(S("Engine"));
+            vehicle.transmission = v->text(S("Transmission"));
+            j.vehicle = vehicle;
+        }
+    }
+    for (const DocumentLine &line : doc->lines) {
+        JobSheetLine l;
+        l.text = line.type == QLatin1String("s8");
+        l.description = line.description;
+        l.quantity = line.quantity;
+        l.partNo = line.stockNo;
+        if (!l.text && !line.partId.isEmpty()) {
+            if (const auto stock = m_ctx.store.findKey(S("Stock"), {line.partId})) {
+                l.bin = stock->text(S("Bin"));
+                l.partNo = stock->text(S("Stock #"));
+                if (!stock->isNull(S("Stock In Hand")))
+                    l.stockInHand = stock->number(S("Stock In Hand"));
+            }
+        }
+        j.lines.push_back(std::move(l));
+    }
+    m_jobSheet = std::move(j);
+    return Outcome::done();
+}
+
+QString DocumentPrint::jobTitle() const
+{
+    return m_jobSheet ? S("Job sheet/Picking List") : S("Invoice");
+}
+
+bool DocumentPrint::draw(print::Surface &surface, int copies, bool firstIsCopy) const
+{
+    if (!isPrepared())
+        return false;
+    if (m_jobSheet) {
+        PrintSurface page(surface);
+        return JobSheetLayout(*m_jobSheet, page, m_settings, m_ctx).run();
+    }
+    copies = std::max(1, copies);
+    for (int c = 0; c < copies; ++c) {
+        if (c > 0 && !surface.newPage())
+            return false;
+        PrintSurface page(surface);
+        if (!DocumentLayout(*m_document, page, m_settings, m_ctx, firstIsCopy || c > 0).run())
+            return false;
+    }
+    return !surface.isAborted();
+}
+
+} // namespace lumora::sales

@@ -1,0 +1,254 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Deleting an open document from the list: an estimate or a document without stocked parts is
+// erased; one with stocked parts gives its stock back or writes it off and is kept as deleted.
+#include "sales/InvoiceIssuing.h"
+
+#include "app/Money.h"
+#include "platform/Prompter.h"
+#include "purchasing/OrderCalculation.h"
+#include "sales/InvoiceData.h"
+#include "sales/InvoiceEditing.h"
+#include "stock/Movements.h"
+#include "stock/PartRules.h"
+#include "store/Store.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace lumora::sales {
+
+namespace {
+
+using S = QString;
+using store::Row;
+
+const QString kInvhead = S("Invhead");
+const QString kInvLine = S("InvLine");
+const QString kStock = S("Stock");
+const QString kOrders = S("Orders");
+const QString kNo = S("Invoice #");
+
+store::Cond eq(const QString &field, const QVariant &value)
+{
+    return {field, S("="), value};
+}
+
+/// A quantity as the log shows it: up to two places, no trailing zeros.
+QString num(double v)
+{
+    return QString::number(v, 'f', 2).remove(QRegularExpression(S("\\.?0+$")));
+}
+
+bool isStocked(const Row &line)
+{
+    return line.text(S("Type #")) == QLatin1String("s1");
+}
+
+/// Gives a stocked line's quantity back to its stock record (a part without one gets a record
+/// made from the line) and reruns the part's order calculation, inside the caller's transaction.
+void ReturnLineToStock(store::Store &st, int invoiceNo, const Row &line, QStringList &log)
+{
+    const QString partId = line.text(S("Part ID")).trimmed();
+    if (partId.isEmpty())
+        return;
+    const double qty = line.number(S("Quantity"));
+    const auto stock = st.findKey(kStock, {partId});
+    if (!stock) {
+        QString stockNo = line.text(S("Stock #"));
+        if (stockNo.trimmed().isEmpty()) {
+            if (const auto p = st.first(S("Partnos"), {eq(S("Part ID"), partId)}))
+                stockNo = p->text(S("Part #"));
+        }
+        const Money price = stock::MoneyOf(line, S("Unit Price"));
+        const Money cost = stock::MoneyOf(line, S("Cost Price"));
+        st.insert(kStock, Row{{S("Part ID"), partId},
+                              {S("Description"), line.text(S("Description"))},
+                              {S("Stock #"), stockNo},
+                              {S("Supplier #"), stock::kSupplierNone},
+                              {S("Vat Code"), line.text(S("Vat Code"))},
+                              {S("Type #"), line.text(S("Type #"))},
+                              {S("Lock"), false},
+                              {S("SellQty"), 1},
+                              {S("Minimum Stock"), 1},
+                              {S("Buy in lots of"), 1},
+                              {S("Stock In Hand"), qty},
+                              {S("Retail Price"), QVariant::fromValue(price)},
+                              {S("Trade Price"), QVariant::fromValue(price)},
+                              {S("Cost Price"), QVariant::fromValue(cost)},
+                              {S("BasePrice"), QVariant::fromValue(cost)},
+                              {S("ListPrice"), QVariant::fromValue(stock::ListPriceOf(st, stockNo))}});
+        return;
+    }
+    if (stock->text(S("Type #")) != QLatin1String("s1"))
+        return;
+    Row change;
+    const double oldInHand = stock->number(S("Stock In Hand"));
+    const Money lineCost = stock::MoneyOf(line, S("Cost Price"));
+    if (oldInHand == 0 && lineCost != stock::MoneyOf(*stock, S("Cost Price")))
+        change.set(S("Cost Price"), QVariant::fromValue(lineCost));
+    const double inHand = RoundMoney(2, qty + oldInHand);
+    change.set(S("Stock In Hand"), inHand);
+    change.set(S("Allocated"), RoundMoney(2, stock->number(S("Allocated")) - qty));
+    st.update(kStock, change, {eq(S("Part ID"), partId)});
+    log << QString::number(invoiceNo) + S(" - DELETED from INVOICE - ") + stock->text(S("Stock #")) + S(" x ")
+            + num(qty) + S(" = ") + num(inHand);
+    purchasing::CalculateOrder(st, partId, [&log](const QString &l) { log << l; });
+}
+
+} // namespace
+
+namespace delete_text {
+QString orderPlaced()
+{
+    return S("There is an order pending for this invoice\r\nwhich has been placed on order.\r\n"
+             "Sorry, invoice cannot be deleted");
+}
+QString orderNotPlaced()
+{
+    return S("There is an order pending for this invoice\r\nbut it has not yet been placed. This will\r\n"
+             "remove the invoice and the order. Continue ?");
+}
+QString putStockBack() { return S("Do you want to put stock items back into stock?"); }
+QString partsBeingEdited()
+{
+    return S("Sorry, at least one part on this invoice is being edited\r\nCannot delete the invoice now");
+}
+QString areYouSureRecorded() { return S("Are you sure?\r\nTHIS ACTION IS BEING RECORDED"); }
+QString areYouSure() { return S("Are you sure?"); }
+QString alreadyDeleted(int invoiceNo) { return S("Document %1 has already been deleted").arg(invoiceNo); }
+} // namespace delete_text
+
+DeleteDocumentResult DeleteOpenDocument(EditorServices &s, int invoiceNo,
+                                        const std::function<bool()> &askSystemPassword,
+                                        const QString &computerName)
+{
+    using R = DeleteDocumentResult;
+    store::Store &st = s.store;
+    platform::Prompter &prompter = s.prompter;
+    auto log = [&s](const QStringList &entries) {
+        if (s.log)
+            for (const QString &e : entries)
+                s.log(e);
+    };
+
+    const auto header = st.findKey(kInvhead, {invoiceNo});
+    if (!header)
+        return R::Nothing;
+    // The document is held from here to the end: an editor elsewhere keeps it from us, and it
+    // keeps any editor from it while it is being deleted.
+    HeldRecordLocks docLock(s.sessions);
+    if (!docLock.take(kInvhead, QString::number(invoiceNo))) {
+        prompter.inform(editor_text::inUseElsewhere());
+        return R::Refused;
+    }
+    if (header->text(S("Location")) == QLatin1String("Z")) {
+        // Its stock has been dealt with already; doing it again would count it twice.
+        prompter.inform(delete_text::alreadyDeleted(invoiceNo));
+        return R::Refused;
+    }
+    const QString docNo = QString::number(invoiceNo);
+    const QString customerName = InvoiceData(st, s.clock).customerName(header->integer(S("Customer ID")));
+
+    // 1. One-off orders: any placed one keeps the document; unplaced ones go with it.
+    const auto orders = st.select(kOrders, {eq(kNo, invoiceNo)});
+    const bool hasOrders = !orders.empty();
+    for (const Row &o : orders) {
+        if (!o.isNull(S("Date Ordered"))) {
+            prompter.inform(delete_text::orderPlaced());
+            return R::Refused;
+        }
+    }
+    if (hasOrders && !prompter.confirm(delete_text::orderNotPlaced()))
+        return R::Cancelled;
+    auto removeOrders = [&] {
+        if (hasOrders)
+            st.remove(kOrders, {eq(kNo, invoiceNo)});
+    };
+
+    // 2.
+    const auto lines = st.select(kInvLine, {eq(kNo, invoiceNo)}, {{S("Line #")}});
+    const bool stocked = std::any_of(lines.begin(), lines.end(), isStocked);
+
+    // 4. Nothing in stock to deal with: the document goes.
+    if (!stocked || header->text(S("Location")) == QLatin1String("E")) {
+        if (!prompter.confirm(delete_text::areYouSure()))
+            return R::Cancelled;
+        store::Transaction tx(st);
+        removeOrders();
+        st.remove(kInvLine, {eq(kNo, invoiceNo)});
+        st.remove(kInvhead, {eq(kNo, invoiceNo)});
+        tx.commit();
+        return R::Erased;
+    }
+
+    // 3. Stocked parts: back into stock, or written off.
+    const platform::Answer answer = prompter.ask(delete_text::putStockBack());
+    if (answer == platform::Answer::Cancel) {
+        log({docNo + S(" - INVOICE DELETE cancelled - ") + customerName});
+        return R::Cancelled;
+    }
+    const bool writeOff = answer == platform::Answer::No;
+    if (writeOff) {
+        if (!prompter.confirm(delete_text::areYouSureRecorded()))
+            return R::Cancelled;
+        if (!askSystemPassword || !askSystemPassword())
+            return R::Refused;
+    }
+    // Every stock record must be free before the first change.
+    HeldRecordLocks stockLocks(s.sessions);
+    for (const Row &line : lines) {
+        const QString partId = line.text(S("Part ID"));
+        if (!isStocked(line) || partId.isEmpty() || st.count(kStock, {eq(S("Part ID"), partId)}) == 0)
+            continue;
+        if (!stockLocks.take(kStock, partId)) {
+            prompter.inform(delete_text::partsBeingEdited());
+            return R::Refused;
+        }
+    }
+
+    QStringList entries;
+    if (!writeOff) {
+        store::Transaction tx(st);
+        removeOrders();
+        for (const Row &line : lines) {
+            if (!isStocked(line))
+                continue;
+            ReturnLineToStock(st, invoiceNo, line, entries);
+            entries << docNo + S(" - INVOICE DELETED ") + customerName + S(" - Parts returned to stock");
+        }
+        st.update(kInvhead, Row{{S("Location"), S("Z")}}, {eq(kNo, invoiceNo)});
+        tx.commit();
+        log(entries);
+        return R::MarkedDeleted;
+    }
+
+    {
+        store::Transaction tx(st);
+        removeOrders();
+        entries << docNo + S(" - INVOICE DELETED ") + customerName + S(" - Parts NOT returned to stock");
+        stock::MovementWriter movements(st, s.clock);
+        for (const Row &line : lines) {
+            const QString partId = line.text(S("Part ID"));
+            if (!isStocked(line) || partId.isEmpty())
+                continue;
+            const auto rec = st.findKey(kStock, {partId});
+            if (!rec)
+                continue; // no stock record: nothing is allocated to write off
+            const double qty = line.number(S("Quantity"));
+            st.update(kStock, Row{{S("Allocated"), RoundMoney(2, rec->number(S("Allocated")) - qty)}},
+                      {eq(S("Part ID"), partId)});
+            entries << docNo + S("INVOICE LINE DELETE - ") + rec->text(S("Stock #")) + S(" x ") + num(qty)
+                    + S(" - NOT TO STOCK");
+            const QString partNo = line.text(S("Stock #")).isEmpty() ? rec->text(S("Stock #")) : line.text(S("Stock #"));
+            movements.write(stock::Movement::invoiceWriteOff(computerName, partId, partNo, RoundMoney(2, qty),
+                                                             stock::MoneyOf(line, S("Cost Price"))));
+        }
+        st.update(kInvhead, Row{{S("Location"), S("Z")}}, {eq(kNo, invoiceNo)});
+        tx.commit();
+    }
+    log(entries);
+    return R::WrittenOff;
+}
+
+} // namespace lumora::sales

@@ -1,0 +1,71 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "DocumentRender.h"
+
+#include "PainterSurface.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
+#include <QPageLayout>
+#include <QPdfWriter>
+#include <QSaveFile>
+
+namespace lumora::render {
+
+QPageLayout DocumentPageLayout()
+{
+    return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
+                       QPageLayout::Millimeter);
+}
+
+bool RenderDocumentToPdf(const QString &file, const QString &title, const DrawDocument &draw, QString *error,
+                         int *pages)
+{
+    auto fail = [&](const QString &why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    if (file.trimmed().isEmpty())
+        return fail(QStringLiteral("No PDF file name was given"));
+    const QFileInfo target(file);
+    if (target.isDir())
+        return fail(QStringLiteral("%1 is a folder, not a file name").arg(file));
+    const QDir folder = target.absoluteDir();
+    if (!folder.exists())
+        return fail(QStringLiteral("The folder %1 does not exist; the PDF file was not written")
+                        .arg(QDir::toNativeSeparators(folder.absolutePath())));
+
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    bool drawn = false;
+    int pageCount = 0;
+    {
+        QPdfWriter writer(&buffer);
+        writer.setResolution(300);
+        writer.setTitle(title);
+        writer.setCreator(QStringLiteral("Lumora"));
+        writer.setPageLayout(DocumentPageLayout());
+        PainterSurface surface(&writer);
+        if (!surface.isActive())
+            return fail(QStringLiteral("The PDF writer could not start"));
+        drawn = draw(surface);
+        pageCount = surface.pageNumber();
+        drawn = surface.finish() && drawn;
+    }
+    if (!drawn)
+        return fail(QStringLiteral("The printout could not be completed; %1 was not written").arg(file));
+
+    QSaveFile out(file);
+    out.setDirectWriteFallback(true);
+    if (!out.open(QIODevice::WriteOnly))
+        return fail(QStringLiteral("Cannot write %1: %2").arg(file, out.errorString()));
+    out.write(buffer.data());
+    if (!out.commit())
+        return fail(QStringLiteral("Cannot write %1: %2").arg(file, out.errorString()));
+    if (pages)
+        *pages = pageCount;
+    return true;
+}
+
+} // namespace lumora::render
