@@ -8,6 +8,7 @@
 #include "purchasing/OrderCalculation.h"
 #include "sales/InvoiceData.h"
 #include "sales/InvoiceEditing.h"
+#include "sales/InvoiceLines.h"
 #include "stock/Movements.h"
 #include "stock/PartRules.h"
 #include "store/Store.h"
@@ -52,47 +53,14 @@ void ReturnLineToStock(store::Store &st, int invoiceNo, const Row &line, QString
     const QString partId = line.text(S("Part ID")).trimmed();
     if (partId.isEmpty())
         return;
-    const double qty = line.number(S("Quantity"));
     const auto stock = st.findKey(kStock, {partId});
     if (!stock) {
-        QString stockNo = line.text(S("Stock #"));
-        if (stockNo.trimmed().isEmpty()) {
-            if (const auto p = st.first(S("Partnos"), {eq(S("Part ID"), partId)}))
-                stockNo = p->text(S("Part #"));
-        }
-        const Money price = stock::MoneyOf(line, S("Unit Price"));
-        const Money cost = stock::MoneyOf(line, S("Cost Price"));
-        st.insert(kStock, Row{{S("Part ID"), partId},
-                              {S("Description"), line.text(S("Description"))},
-                              {S("Stock #"), stockNo},
-                              {S("Supplier #"), stock::kSupplierNone},
-                              {S("Vat Code"), line.text(S("Vat Code"))},
-                              {S("Type #"), line.text(S("Type #"))},
-                              {S("Lock"), false},
-                              {S("SellQty"), 1},
-                              {S("Minimum Stock"), 1},
-                              {S("Buy in lots of"), 1},
-                              {S("Stock In Hand"), qty},
-                              {S("Retail Price"), QVariant::fromValue(price)},
-                              {S("Trade Price"), QVariant::fromValue(price)},
-                              {S("Cost Price"), QVariant::fromValue(cost)},
-                              {S("BasePrice"), QVariant::fromValue(cost)},
-                              {S("ListPrice"), QVariant::fromValue(stock::ListPriceOf(st, stockNo))}});
+        MakeStockRecordFromLine(st, line);
         return;
     }
     if (stock->text(S("Type #")) != QLatin1String("s1"))
         return;
-    Row change;
-    const double oldInHand = stock->number(S("Stock In Hand"));
-    const Money lineCost = stock::MoneyOf(line, S("Cost Price"));
-    if (oldInHand == 0 && lineCost != stock::MoneyOf(*stock, S("Cost Price")))
-        change.set(S("Cost Price"), QVariant::fromValue(lineCost));
-    const double inHand = RoundMoney(2, qty + oldInHand);
-    change.set(S("Stock In Hand"), inHand);
-    change.set(S("Allocated"), RoundMoney(2, stock->number(S("Allocated")) - qty));
-    st.update(kStock, change, {eq(S("Part ID"), partId)});
-    log << QString::number(invoiceNo) + S(" - DELETED from INVOICE - ") + stock->text(S("Stock #")) + S(" x ")
-            + num(qty) + S(" = ") + num(inHand);
+    GiveLineBackToStock(st, invoiceNo, *stock, line, log);
     purchasing::CalculateOrder(st, partId, [&log](const QString &l) { log << l; });
 }
 

@@ -680,17 +680,12 @@ Outcome ReturnAllLinesAndDelete(EditorServices &s, int invoiceNo)
             const auto stock = s.store.findKey(S("Stock"), {partId});
             if (!stock || stock->text(S("Type #")) != QLatin1String("s1"))
                 continue;
-            const double qty = line.number(S("Quantity"));
-            Row values{{S("Stock In Hand"), RoundMoney(2, qty + stock->number(S("Stock In Hand")))},
-                       {S("Allocated"), RoundMoney(2, stock->number(S("Allocated")) - qty)}};
-            if (stock->number(S("Stock In Hand")) == 0 && !line.isNull(S("Cost Price"))
-                && line.value(S("Cost Price")).value<Money>() != stock->value(S("Cost Price")).value<Money>())
-                values.set(S("Cost Price"), line.value(S("Cost Price")));
-            s.store.update(S("Stock"), values, {eq(S("Part ID"), partId)});
+            QStringList entries;
+            GiveLineBackToStock(s.store, invoiceNo, *stock, line, entries);
             parts << partId;
             if (s.log)
-                s.log(QString::number(invoiceNo) + S(" - DELETED from INVOICE - ") + stock->text(S("Stock #")) + S(" x ")
-                      + QString::number(qty) + S(" = ") + QString::number(values.number(S("Stock In Hand"))));
+                for (const QString &entry : entries)
+                    s.log(entry);
         }
         s.store.remove(kInvLine, {eq(kNo, invoiceNo)});
         tx.commit();

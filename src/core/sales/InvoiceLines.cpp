@@ -68,6 +68,50 @@ Where lineKey(int invoiceNo, double lineNo)
 
 } // namespace
 
+void MakeStockRecordFromLine(store::Store &st, const Row &line)
+{
+    const QString partId = line.text(S("Part ID")).trimmed();
+    QString stockNo = line.text(S("Stock #"));
+    if (stockNo.trimmed().isEmpty()) {
+        if (const auto p = st.first(S("Partnos"), {{S("Part ID"), S("="), partId}}))
+            stockNo = p->text(S("Part #"));
+    }
+    const Money price = stock::MoneyOf(line, S("Unit Price"));
+    const Money cost = stock::MoneyOf(line, S("Cost Price"));
+    st.insert(kStock, Row{{S("Part ID"), partId},
+                          {S("Description"), line.text(S("Description"))},
+                          {S("Stock #"), stockNo},
+                          {S("Supplier #"), stock::kSupplierNone},
+                          {S("Vat Code"), line.text(S("Vat Code"))},
+                          {S("Type #"), line.text(S("Type #"))},
+                          {S("Lock"), false},
+                          {S("SellQty"), 1},
+                          {S("Minimum Stock"), 1},
+                          {S("Buy in lots of"), 1},
+                          {S("Stock In Hand"), line.number(S("Quantity"))},
+                          {S("Retail Price"), QVariant::fromValue(price)},
+                          {S("Trade Price"), QVariant::fromValue(price)},
+                          {S("Cost Price"), QVariant::fromValue(cost)},
+                          {S("BasePrice"), QVariant::fromValue(cost)},
+                          {S("ListPrice"), QVariant::fromValue(stock::ListPriceOf(st, stockNo))}});
+}
+
+void GiveLineBackToStock(store::Store &st, int invoiceNo, const Row &stock, const Row &line, QStringList &log)
+{
+    const double qty = line.number(S("Quantity"));
+    Row change;
+    const double oldInHand = stock.number(S("Stock In Hand"));
+    const Money lineCost = stock::MoneyOf(line, S("Cost Price"));
+    if (oldInHand == 0 && !line.isNull(S("Cost Price")) && lineCost != stock::MoneyOf(stock, S("Cost Price")))
+        change.set(S("Cost Price"), QVariant::fromValue(lineCost));
+    const double inHand = two(qty + oldInHand);
+    change.set(S("Stock In Hand"), inHand);
+    change.set(S("Allocated"), two(stock.number(S("Allocated")) - qty));
+    st.update(kStock, change, {{S("Part ID"), S("="), stock.text(S("Part ID"))}});
+    log << QString::number(invoiceNo) + S(" - DELETED from INVOICE - ") + stock.text(S("Stock #")) + S(" x ")
+            + num(qty) + S(" = ") + num(inHand);
+}
+
 namespace lines_text {
 QString stockLockRefused()
 {
@@ -407,33 +451,9 @@ bool InvoiceLines::returnToStock(const LinesDocument &doc, const Row &line, QStr
     // A line without a part has no stock to give back (and must not make a blank stock record).
     if (partId.isEmpty())
         return true;
-    const double qty = line.number(S("Quantity"));
     const auto stock = st.findKey(kStock, {partId});
     if (!stock) {
-        QString stockNo = line.text(S("Stock #"));
-        if (stockNo.trimmed().isEmpty()) {
-            if (const auto p = st.first(S("Partnos"), {{S("Part ID"), S("="), partId}}))
-                stockNo = p->text(S("Part #"));
-        }
-        const Money price = stock::MoneyOf(line, S("Unit Price"));
-        const Money cost = stock::MoneyOf(line, S("Cost Price"));
-        Row rec{{S("Part ID"), partId},
-                {S("Description"), line.text(S("Description"))},
-                {S("Stock #"), stockNo},
-                {S("Supplier #"), stock::kSupplierNone},
-                {S("Vat Code"), line.text(S("Vat Code"))},
-                {S("Type #"), line.text(S("Type #"))},
-                {S("Lock"), false},
-                {S("SellQty"), 1},
-                {S("Minimum Stock"), 1},
-                {S("Buy in lots of"), 1},
-                {S("Stock In Hand"), qty},
-                {S("Retail Price"), QVariant::fromValue(price)},
-                {S("Trade Price"), QVariant::fromValue(price)},
-                {S("Cost Price"), QVariant::fromValue(cost)},
-                {S("BasePrice"), QVariant::fromValue(cost)},
-                {S("ListPrice"), QVariant::fromValue(stock::ListPriceOf(st, stockNo))}};
-        st.insert(kStock, rec);
+        MakeStockRecordFromLine(st, line);
         return true;
     }
     if (!doc.stockAdjust || doc.estimate || stock->text(S("Type #")) != S("s1"))
@@ -443,17 +463,7 @@ bool InvoiceLines::returnToStock(const LinesDocument &doc, const Row &line, QStr
         return false;
     }
     lockedPart = partId;
-    Row change;
-    const double oldInHand = stock->number(S("Stock In Hand"));
-    const Money lineCost = stock::MoneyOf(line, S("Cost Price"));
-    if (oldInHand == 0 && lineCost != stock::MoneyOf(*stock, S("Cost Price")))
-        change.set(S("Cost Price"), QVariant::fromValue(lineCost));
-    const double inHand = two(qty + oldInHand);
-    change.set(S("Stock In Hand"), inHand);
-    change.set(S("Allocated"), two(stock->number(S("Allocated")) - qty));
-    st.update(kStock, change, {{S("Part ID"), S("="), partId}});
-    logLines << QString::number(doc.invoiceNo) + S(" - DELETED from INVOICE - ") + stock->text(S("Stock #"))
-            + S(" x ") + num(qty) + S(" = ") + num(inHand);
+    GiveLineBackToStock(st, doc.invoiceNo, *stock, line, logLines);
     calculate = true;
     return true;
 }

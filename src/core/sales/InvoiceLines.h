@@ -7,6 +7,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <functional>
@@ -50,6 +51,19 @@ int WholeLineNumber(double lineNo);
 /// The number the next line gets: 0 on an empty document; in insert mode the current line's
 /// number rounded to a whole number; otherwise the last line's rounded number plus 1.
 double NextLineNumber(const std::vector<double> &lineNos, std::optional<double> insertBefore);
+
+/// Makes a stock record from a returned line whose part has none: the line's number (or the
+/// part's first recorded number), description, VAT code and type, its price as retail and trade
+/// price, its cost as cost and base price, and its quantity in hand. Inside the caller's
+/// transaction.
+void MakeStockRecordFromLine(store::Store &store, const store::Row &line);
+
+/// Gives a stocked line's quantity back to its stock record: `Stock In Hand` up, `Allocated`
+/// down (both to two places), the line's cost taken over when nothing was in hand, and the
+/// " - DELETED from INVOICE - " log line added to `log`. Inside the caller's transaction and
+/// under the record's lock; the caller runs the order calculation afterwards.
+void GiveLineBackToStock(store::Store &store, int invoiceNo, const store::Row &stock, const store::Row &line,
+                         QStringList &log);
 
 /// The document the lines belong to, as the editor holds it.
 struct LinesDocument {
