@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 
 using namespace lumora;
 using lumora::test::StockFixture;
@@ -103,6 +104,66 @@ private Q_SLOTS:
         QCOMPARE(grid->item(grid->currentRow(), 0)->text(), S("P010"));
         for (int r = 1; r < grid->rowCount(); ++r)
             QCOMPARE(grid->item(r, 0)->text().mid(1).toInt(), grid->item(r - 1, 0)->text().mid(1).toInt() + 1);
+    }
+
+    void shouldWildSearchDescriptionsAndAcceptBackIntoTheStockList()
+    {
+        // GIVEN two filters and a brake pad, searched by description
+        StockFixture f;
+        f.addPart(S("LUM000001"), S("F1"), Row{{S("Description"), S("OIL FILTER")}});
+        f.addPart(S("LUM000002"), S("F2"), Row{{S("Description"), S("AIR FILTER ELEMENT")}});
+        f.addPart(S("LUM000003"), S("B1"), Row{{S("Description"), S("BRAKE PAD")}});
+        platform::MemoryRegistry registry;
+        stock::WriteSearchOrder(registry, stock::SearchOrder::Description);
+        desktop::PartSearchWindow w(f.ctx, stock::SearchSettings{}, registry, {}, stock::SearchCaller{});
+        w.show();
+
+        // WHEN "FILTER" is wild searched THEN only the two filters are listed and Edit reads "&Accept"
+        w.descriptionField()->setText(S("FILTER"));
+        QPushButton *wild = nullptr;
+        QPushButton *accept = nullptr;
+        for (QPushButton *b : w.findChildren<QPushButton *>()) {
+            if (b->text() == S("WILD"))
+                wild = b;
+            if (b->text() == S("Edit Part"))
+                accept = b;
+        }
+        QVERIFY(wild && accept);
+        wild->click();
+        QCOMPARE(w.grid()->rowCount(), 2);
+        QCOMPARE(accept->text(), S("&Accept"));
+        QStringList found{w.grid()->item(0, 0)->text(), w.grid()->item(1, 0)->text()};
+        found.sort();
+        QCOMPARE(found, (QStringList{S("F1"), S("F2")}));
+
+        // WHEN a row is accepted THEN the window is back in the stock list on that part
+        w.grid()->setCurrentCell(w.grid()->item(0, 0)->text() == S("F2") ? 0 : 1, 0);
+        accept->click();
+        QCOMPARE(accept->text(), S("Edit Part"));
+        QVERIFY(w.grid()->rowCount() >= 3);
+        QCOMPARE(w.grid()->item(w.grid()->currentRow(), 0)->text(), S("F2"));
+    }
+
+    void shouldCloseItselfWhenLeftIdle()
+    {
+        StockFixture f;
+        f.addPart(S("LUM000001"), S("F1"));
+        platform::MemoryRegistry registry;
+        desktop::PartSearchWindow w(f.ctx, stock::SearchSettings{}, registry, {}, stock::SearchCaller{});
+        w.show();
+        QTimer *idle = nullptr;
+        for (QTimer *t : w.findChildren<QTimer *>())
+            if (t->interval() == desktop::PartSearchWindow::kIdleMs)
+                idle = t;
+        QVERIFY2(idle, "the five-minute idle timer");
+        QVERIFY(idle->isActive());
+
+        // WHEN nothing happens for the idle time THEN the window closes as cancelled, nothing picked
+        idle->setInterval(20);
+        idle->start();
+        QTRY_VERIFY(!w.isVisible());
+        QCOMPARE(w.result(), int(QDialog::Rejected));
+        QVERIFY(!w.pick().valid);
     }
 };
 
