@@ -91,6 +91,32 @@ public:
     int lineHeight() const { return metrics().lineHeight(font(), dpiY()); }
 };
 
+/// A surface that passes everything to another one; wrappers override only what they change.
+class ForwardingSurface : public Surface {
+public:
+    explicit ForwardingSurface(Surface &inner) : m_inner(inner) {}
+    QSize pageSize() const override { return m_inner.pageSize(); }
+    int dpiX() const override { return m_inner.dpiX(); }
+    int dpiY() const override { return m_inner.dpiY(); }
+    const TextMetrics &metrics() const override { return m_inner.metrics(); }
+    void setFont(const FontSpec &font) override { m_inner.setFont(font); }
+    FontSpec font() const override { return m_inner.font(); }
+    void drawText(QPoint topLeft, const QString &text) override { m_inner.drawText(topLeft, text); }
+    void drawLine(QPoint from, QPoint to, int width) override { m_inner.drawLine(from, to, width); }
+    void drawPicture(const QRect &target, const QImage &picture) override { m_inner.drawPicture(target, picture); }
+    void drawChart(const QRect &target, const ChartData &chart) override { m_inner.drawChart(target, chart); }
+    bool newPage() override { return m_inner.newPage(); }
+    int pageNumber() const override { return m_inner.pageNumber(); }
+    void abort() override { m_inner.abort(); }
+    bool isAborted() const override { return m_inner.isAborted(); }
+
+protected:
+    Surface &inner() const { return m_inner; }
+
+private:
+    Surface &m_inner;
+};
+
 /// One thing drawn on a recording surface.
 struct RecordedItem {
     enum class Kind { Text, Line, Picture, Chart };

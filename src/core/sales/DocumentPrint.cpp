@@ -45,26 +45,12 @@ QString numberText(double value)
 
 /// Passes everything to the device but numbers the pages of one print from 1, so that each copy
 /// of an invoice carries its own page numbers although all copies go to one device.
-class PrintSurface final : public print::Surface {
+class PrintSurface final : public print::ForwardingSurface {
 public:
-    explicit PrintSurface(print::Surface &inner) : m_inner(inner), m_offset(inner.pageNumber() - 1) {}
-    QSize pageSize() const override { return m_inner.pageSize(); }
-    int dpiX() const override { return m_inner.dpiX(); }
-    int dpiY() const override { return m_inner.dpiY(); }
-    const print::TextMetrics &metrics() const override { return m_inner.metrics(); }
-    void setFont(const print::FontSpec &font) override { m_inner.setFont(font); }
-    print::FontSpec font() const override { return m_inner.font(); }
-    void drawText(QPoint topLeft, const QString &text) override { m_inner.drawText(topLeft, text); }
-    void drawLine(QPoint from, QPoint to, int width) override { m_inner.drawLine(from, to, width); }
-    void drawPicture(const QRect &target, const QImage &picture) override { m_inner.drawPicture(target, picture); }
-    void drawChart(const QRect &target, const print::ChartData &chart) override { m_inner.drawChart(target, chart); }
-    bool newPage() override { return m_inner.newPage(); }
-    int pageNumber() const override { return m_inner.pageNumber() - m_offset; }
-    void abort() override { m_inner.abort(); }
-    bool isAborted() const override { return m_inner.isAborted(); }
+    explicit PrintSurface(print::Surface &inner) : ForwardingSurface(inner), m_offset(inner.pageNumber() - 1) {}
+    int pageNumber() const override { return inner().pageNumber() - m_offset; }
 
 private:
-    print::Surface &m_inner;
     int m_offset;
 };
 

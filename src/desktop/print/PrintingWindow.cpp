@@ -15,30 +15,14 @@ namespace {
 
 /// Passes everything to the painter surface and lets the window process its events at each
 /// new page, so that "Abort Printing" can be clicked while a long printout runs.
-class ResponsiveSurface final : public print::Surface {
+class ResponsiveSurface final : public print::ForwardingSurface {
 public:
-    explicit ResponsiveSurface(print::Surface &inner) : m_inner(inner) {}
-    QSize pageSize() const override { return m_inner.pageSize(); }
-    int dpiX() const override { return m_inner.dpiX(); }
-    int dpiY() const override { return m_inner.dpiY(); }
-    const print::TextMetrics &metrics() const override { return m_inner.metrics(); }
-    void setFont(const print::FontSpec &font) override { m_inner.setFont(font); }
-    print::FontSpec font() const override { return m_inner.font(); }
-    void drawText(QPoint topLeft, const QString &text) override { m_inner.drawText(topLeft, text); }
-    void drawLine(QPoint from, QPoint to, int width) override { m_inner.drawLine(from, to, width); }
-    void drawPicture(const QRect &target, const QImage &picture) override { m_inner.drawPicture(target, picture); }
-    void drawChart(const QRect &target, const print::ChartData &chart) override { m_inner.drawChart(target, chart); }
+    using ForwardingSurface::ForwardingSurface;
     bool newPage() override
     {
         QCoreApplication::processEvents();
-        return m_inner.newPage();
+        return ForwardingSurface::newPage();
     }
-    int pageNumber() const override { return m_inner.pageNumber(); }
-    void abort() override { m_inner.abort(); }
-    bool isAborted() const override { return m_inner.isAborted(); }
-
-private:
-    print::Surface &m_inner;
 };
 
 } // namespace
