@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the program in Release and starts it on its default store
-# (created with the system's reference rows on the first start).
+# (created with the system's reference rows on the first start, when it may be filled with a
+# small set of demo data).
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -19,6 +20,27 @@ Without a display use the headless tool, for example:
   $BUILD_DIR/src/cli/lumora-admin info
 MSG
   exit 1
+fi
+
+# A first start on an empty store: offer a small demo business to click through (asked only
+# when someone is at the terminal to answer).
+ADMIN="$BUILD_DIR/src/cli/lumora-admin"
+store_args=()
+args=("$@")
+for ((i = 0; i < ${#args[@]}; i++)); do
+  case "${args[i]}" in
+    --data|--store) store_args+=("${args[i]}" "${args[i + 1]:-}"); i=$((i + 1)) ;;
+    --data=*|--store=*) store_args+=("${args[i]}") ;;
+  esac
+done
+if [ -t 0 ] && "$ADMIN" "${store_args[@]}" demo-data --check >/dev/null 2>&1; then
+  answer=""
+  read -r -p "Fill the new store with a small set of demo data? [y/N] " answer || true
+  case "$answer" in
+    [yY]|[yY][eE][sS])
+      "$ADMIN" "${store_args[@]}" demo-data --scale small \
+        || echo "The demo data was not loaded; the program starts on the empty store." >&2 ;;
+  esac
 fi
 
 exec "$BUILD_DIR/src/app/lumora" "$@"

@@ -37,6 +37,8 @@ int Output::finish(int code, const QString &error)
     return code;
 }
 
+void registerDemoCommands(CommandTable &table);
+
 int run(const QStringList &arguments)
 {
     CommandTable table;
@@ -47,6 +49,7 @@ int run(const QStringList &arguments)
     registerStockCommands(table);
     registerCustomerCommands(table);
     registerPurchasingCommands(table);
+    registerDemoCommands(table);
 
     QString usage = QStringLiteral("Commands:\n");
     for (const Command &c : table.commands())
