@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSqlQuery>
 #include <QFileInfo>
 
 #include <cmath>
@@ -190,10 +191,19 @@ QString MainWindowCaption(const QString &company, bool viewingStation, QDate dat
 
 int MovementHistoryMonths(store::Store &store, QDate today)
 {
-    const auto oldest = store.first(S("tracer"), {{S("Date"), S("IS NOT NULL"), {}}}, {{S("Date"), false}});
-    if (!oldest)
+    // The oldest date straight from the date index (a first row in date order would also sort
+    // by row identity, which the index cannot serve on millions of movements).
+    QSqlQuery q = store.exec(S("SELECT MIN(") + store.f(S("tracer"), S("Date")) + S(") FROM ") + store.t(S("tracer")));
+    if (!q.next() || q.isNull(0))
         return 0;
-    const QDate date = oldest->value(S("Date")).toDateTime().date();
+    const QVariant value = q.value(0);
+    QDate date = value.toDateTime().date();
+    if (!date.isValid())
+        date = QDateTime::fromString(value.toString(), Qt::ISODate).date();
+    if (!date.isValid())
+        date = QDate::fromString(value.toString().left(10), Qt::ISODate);
+    if (!date.isValid())
+        return 0;
     return int(std::lround(double(date.daysTo(today)) / 30.5));
 }
 

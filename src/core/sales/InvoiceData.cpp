@@ -88,24 +88,42 @@ CustomerPricing InvoiceData::customerPricing(int customerId)
     return p;
 }
 
-StockPrices InvoiceData::stockPrices(const QString &partId)
+StockPrices InvoiceData::stockPricesOf(const Row &s)
 {
     StockPrices p;
-    if (partId.isEmpty())
-        return p;
-    const auto s = m_store.findKey(S("Stock"), {partId});
-    if (!s)
-        return p;
     p.found = true;
-    p.stockNo = s->text(S("Stock #"));
-    p.retail = moneyOf(*s, S("Retail Price"));
-    p.trade = moneyOf(*s, S("Trade Price"));
-    p.base = moneyOf(*s, S("BasePrice"));
-    p.web = moneyOf(*s, S("WebPrice"));
-    p.list = optionalMoneyOf(*s, S("ListPrice"));
-    p.bin = s->text(S("Bin"));
-    p.weight = s->number(S("Weight"));
+    p.stockNo = s.text(S("Stock #"));
+    p.retail = moneyOf(s, S("Retail Price"));
+    p.trade = moneyOf(s, S("Trade Price"));
+    p.base = moneyOf(s, S("BasePrice"));
+    p.web = moneyOf(s, S("WebPrice"));
+    p.list = optionalMoneyOf(s, S("ListPrice"));
+    p.bin = s.text(S("Bin"));
+    p.weight = s.number(S("Weight"));
     return p;
+}
+
+StockPrices InvoiceData::stockPrices(const QString &partId)
+{
+    if (partId.isEmpty())
+        return {};
+    const auto s = m_store.findKey(S("Stock"), {partId});
+    return s ? stockPricesOf(*s) : StockPrices{};
+}
+
+QHash<QString, Row> InvoiceData::stockOfDocument(int invoiceNo)
+{
+    // One query for the stock records of every line, not one per line.
+    QStringList columns;
+    for (const store::FieldDef &f : m_store.table(S("Stock")).fields)
+        columns << m_store.f(S("Stock"), f.name);
+    const QString sql = S("SELECT ") + columns.join(S(", ")) + S(" FROM ") + m_store.t(S("Stock")) + S(" WHERE ")
+        + m_store.f(S("Stock"), S("Part ID")) + S(" IN (SELECT ") + m_store.f(S("InvLine"), S("Part ID")) + S(" FROM ")
+        + m_store.t(S("InvLine")) + S(" WHERE ") + m_store.f(S("InvLine"), S("Invoice #")) + S(" = ?)");
+    QHash<QString, Row> stock;
+    for (Row &r : m_store.rows(sql, {invoiceNo}, S("Stock")))
+        stock.insert(r.text(S("Part ID")), std::move(r));
+    return stock;
 }
 
 double InvoiceData::vatRate(const QString &vatCode)
@@ -177,11 +195,13 @@ std::optional<Document> InvoiceData::load(int invoiceNo, bool listPriceOff)
     const bool webRetail = webDefRetail();
     QHash<QString, double> rates;
     d.lineRows = m_store.select(S("InvLine"), {{S("Invoice #"), S("="), invoiceNo}}, {{S("Line #")}});
+    const QHash<QString, Row> records = stockOfDocument(invoiceNo);
     for (const Row &r : d.lineRows) {
         DocumentLine line = lineFromRow(r);
         if (!rates.contains(line.vatCode))
             rates.insert(line.vatCode, vatRate(line.vatCode));
-        StockPrices stock = stockPrices(line.partId);
+        const auto record = line.partId.isEmpty() ? records.constEnd() : records.constFind(line.partId);
+        StockPrices stock = record == records.constEnd() ? StockPrices{} : stockPricesOf(*record);
         d.values.push_back(CalculateLine(line, stock, rates.value(line.vatCode), d.customer, webRetail, listPriceOff));
         d.lines.push_back(std::move(line));
         d.stock.push_back(std::move(stock));
@@ -196,20 +216,21 @@ DocumentTotals InvoiceData::totals(int invoiceNo)
     return d ? d->totals : DocumentTotals{};
 }
 
+void InvoiceData::storeLine(const Row &line)
+{
+    const Where key{{S("Invoice #"), S("="), line.value(S("Invoice #"))}, {S("Line #"), S("="), line.value(S("Line #"))}};
+    store::Transaction tx(m_store);
+    if (m_store.count(S("InvLine"), key) > 0)
+        m_store.update(S("InvLine"), line, key);
+    else
+        m_store.insert(S("InvLine"), line);
+    tx.commit();
+}
+
 DocumentTotals InvoiceData::postLine(const Row &line)
 {
-    const QVariant invoice = line.value(S("Invoice #"));
-    const QVariant lineNo = line.value(S("Line #"));
-    {
-        store::Transaction tx(m_store);
-        const Where key{{S("Invoice #"), S("="), invoice}, {S("Line #"), S("="), lineNo}};
-        if (m_store.count(S("InvLine"), key) > 0)
-            m_store.update(S("InvLine"), line, key);
-        else
-            m_store.insert(S("InvLine"), line);
-        tx.commit();
-    }
-    return totals(invoice.toInt());
+    storeLine(line);
+    return totals(line.value(S("Invoice #")).toInt());
 }
 
 DocumentTotals InvoiceData::deleteLine(int invoiceNo, double lineNo)

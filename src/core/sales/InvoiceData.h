@@ -63,6 +63,10 @@ public:
     /// The customer's terms, adjustment factor and VAT charging; defaults for a missing customer.
     CustomerPricing customerPricing(int customerId);
     StockPrices stockPrices(const QString &partId);
+    /// The prices a stock record gives its lines.
+    static StockPrices stockPricesOf(const store::Row &stockRecord);
+    /// The stock records of every line of a document, by Part ID.
+    QHash<QString, store::Row> stockOfDocument(int invoiceNo);
     /// The rate of a VAT code; 0 for a code the VAT table lacks.
     double vatRate(const QString &vatCode);
     /// The System setting WebDefRetail.
@@ -84,6 +88,8 @@ public:
     /// Posts a line (a new line or a change of the line with the same Invoice # and Line #) and
     /// returns the document's recomputed totals. One transaction.
     DocumentTotals postLine(const store::Row &line);
+    /// Posts a line without recomputing the totals (for callers that read the document again).
+    void storeLine(const store::Row &line);
     /// Deletes a line and returns the document's recomputed totals.
     DocumentTotals deleteLine(int invoiceNo, double lineNo);
 

@@ -54,22 +54,6 @@ QString defaultLocation(const QString &location)
 }
 
 /// The prices a line's stock record gives it, from a row already read.
-StockPrices stockPricesOf(const Row &r)
-{
-    StockPrices p;
-    p.found = true;
-    p.stockNo = r.text(S("Stock #"));
-    p.retail = stock::MoneyOf(r, S("Retail Price"));
-    p.trade = stock::MoneyOf(r, S("Trade Price"));
-    p.base = stock::MoneyOf(r, S("BasePrice"));
-    p.web = stock::MoneyOf(r, S("WebPrice"));
-    if (!r.isNull(S("ListPrice")))
-        p.list = stock::MoneyOf(r, S("ListPrice"));
-    p.bin = r.text(S("Bin"));
-    p.weight = r.number(S("Weight"));
-    return p;
-}
-
 CustomerPricing pricingOf(const std::optional<Row> &customer)
 {
     CustomerPricing p;
@@ -366,25 +350,19 @@ struct IssueLines {
     DocumentTotals totals;
 };
 
-IssueLines ReadLines(store::Store &st, int invoiceNo, const CustomerPricing &customer, bool webDefRetail)
+IssueLines ReadLines(store::Store &st, const platform::Clock &clock, int invoiceNo, const CustomerPricing &customer,
+                     bool webDefRetail)
 {
     IssueLines out;
     out.rows = st.select(kInvLine, {eq(kNo, invoiceNo)}, {{S("Line #")}});
-    QStringList columns;
-    for (const store::FieldDef &f : st.table(kStock).fields)
-        columns << st.f(kStock, f.name);
-    const QString sql = S("SELECT ") + columns.join(S(", ")) + S(" FROM ") + st.t(kStock) + S(" WHERE ")
-        + st.f(kStock, S("Part ID")) + S(" IN (SELECT ") + st.f(kInvLine, S("Part ID")) + S(" FROM ") + st.t(kInvLine)
-        + S(" WHERE ") + st.f(kInvLine, kNo) + S(" = ?)");
-    for (Row &r : st.rows(sql, {invoiceNo}, kStock))
-        out.stock.insert(r.text(S("Part ID")), std::move(r));
+    out.stock = InvoiceData(st, clock).stockOfDocument(invoiceNo);
     QHash<QString, double> rates;
     for (const Row &v : st.select(S("VAT")))
         rates.insert(v.text(S("Vat Code")), v.number(S("Vat Rate")));
     for (const Row &r : out.rows) {
         DocumentLine line = InvoiceData::lineFromRow(r);
         const auto found = out.stock.constFind(line.partId);
-        const StockPrices prices = found == out.stock.constEnd() ? StockPrices{} : stockPricesOf(*found);
+        const StockPrices prices = found == out.stock.constEnd() ? StockPrices{} : InvoiceData::stockPricesOf(*found);
         out.values.push_back(CalculateLine(line, prices, rates.value(line.vatCode, 0.0), customer, webDefRetail));
         out.lines.push_back(std::move(line));
     }
@@ -457,7 +435,7 @@ IssueAttempt RunIssue(EditorServices &s, const IssueOptions &o)
             }
         }
     }
-    const IssueLines doc = ReadLines(st, o.invoiceNo, pricing, system && system->logical(S("WebDefRetail")));
+    const IssueLines doc = ReadLines(st, s.clock, o.invoiceNo, pricing, system && system->logical(S("WebDefRetail")));
 
     out.number = store::NextSequenceNumber(st, s.prompter, s.waiter, S("InvoiceNo"));
     if (out.number < 0) {

@@ -342,7 +342,7 @@ AddLineOutcome InvoiceLines::addLine(const LinesDocument &doc, const PickedPart 
         }
 
         {
-            m_data.postLine(line);
+            m_data.storeLine(line);
             if (exportSale && type != S("s8")) {
                 const auto cc = st.findKey(S("Export"), {pick.partNo});
                 const QString code = cc ? cc->text(S("CC")) : QString();
@@ -360,7 +360,7 @@ AddLineOutcome InvoiceLines::addLine(const LinesDocument &doc, const PickedPart 
                         st.update(kLine, change, lineKey(doc.invoiceNo, noteNo));
                         continue;
                     }
-                    m_data.postLine(Row{{S("Invoice #"), doc.invoiceNo}, {S("Line #"), noteNo},
+                    m_data.storeLine(Row{{S("Invoice #"), doc.invoiceNo}, {S("Line #"), noteNo},
                                         {S("Stock #"), pick.partNo}, {S("Type #"), S("s8")},
                                         {S("Vat Code"), S("v0")}, {S("Description"), text}});
                 }
@@ -803,7 +803,7 @@ void InvoiceLines::restoreLine(const LinesDocument &doc, const Row &original)
             if (stock && doc.stockAdjust && !doc.estimate && lockStock(partId))
                 allocate(doc.invoiceNo, *stock, stock->text(S("Stock #")), qty, logLines);
         }
-        m_data.postLine(original);
+        m_data.storeLine(original);
         if (type == S("s1") && !partId.isEmpty() && !doc.estimate) {
             purchasing::CalculateOrder(st, partId, [&](const QString &l) { logLines << l; });
             const auto header = m_data.header(doc.invoiceNo);

@@ -125,6 +125,9 @@ void Store::connect()
         exec(QStringLiteral("PRAGMA journal_mode=WAL"));
         exec(QStringLiteral("PRAGMA synchronous=FULL"));
         exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
+        // A 16 MB page cache keeps the indexes of the daily paths (open documents, stock, history)
+        // in memory on a store of a busy garage; the default 2 MB thrashes.
+        exec(QStringLiteral("PRAGMA cache_size=-16384"));
     } else {
         exec(QStringLiteral("SET client_min_messages TO WARNING"));
     }
