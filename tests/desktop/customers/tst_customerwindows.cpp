@@ -7,6 +7,7 @@
 #include "customers/CustomerSearchWindow.h"
 #include "sales/IdleWatcher.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QTableView>
@@ -88,17 +89,20 @@ private Q_SLOTS:
         QVERIFY(idle);
         QCOMPARE(idle->timer().interval(), desktop::CustomerSearchWindow::kIdleMs);
 
-        // WHEN the mouse moves over the grid after a while THEN the idle time starts again
-        idle->timer().setInterval(60000);
+        // WHEN the mouse keeps moving over the grid for longer than the idle time
+        // THEN the window stays open
+        idle->timer().setInterval(1000);
         idle->start();
-        QTest::qWait(600);
-        const int waited = idle->timer().remainingTime();
         QTableView *grid = w.findChild<QTableView *>();
-        QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), grid->viewport()->mapToGlobal(QPointF(5, 5)), Qt::NoButton,
-                         Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(grid->viewport(), &move);
-        QVERIFY2(idle->timer().remainingTime() > waited + 400,
-                 qPrintable(QStringLiteral("%1 → %2").arg(waited).arg(idle->timer().remainingTime())));
+        QElapsedTimer moving;
+        moving.start();
+        while (moving.elapsed() < 2500) {
+            QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), grid->viewport()->mapToGlobal(QPointF(5, 5)),
+                             Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(grid->viewport(), &move);
+            QTest::qWait(50);
+            QVERIFY2(w.isVisible(), "closed although the mouse was moving");
+        }
 
         // WHEN nothing happens for the idle time THEN the window closes as cancelled
         idle->timer().setInterval(20);
