@@ -78,8 +78,12 @@ QString InvoiceData::customerName(int customerId)
 
 CustomerPricing InvoiceData::customerPricing(int customerId)
 {
+    return pricingOf(m_store.findKey(S("Customer"), {customerId}));
+}
+
+CustomerPricing InvoiceData::pricingOf(const std::optional<Row> &c)
+{
     CustomerPricing p;
-    const auto c = m_store.findKey(S("Customer"), {customerId});
     if (!c)
         return p; // no terms: retail; no adjustment; VAT charged as for the cash-sale customer
     p.termsCode = c->text(S("Terms #")).trimmed();
@@ -189,20 +193,22 @@ std::optional<Document> InvoiceData::load(int invoiceNo, bool listPriceOff)
         return std::nullopt;
     Document d;
     d.header = *head;
-    const int customerId = head->integer(S("Customer ID"));
-    d.customerName = customerName(customerId);
-    d.customer = customerPricing(customerId);
+    // The customer once for name and pricing, and every VAT rate in one read.
+    const auto customerRow = m_store.findKey(S("Customer"), {head->integer(S("Customer ID"))});
+    d.customerName = customerRow ? customerRow->text(S("Name")) : QString();
+    d.customer = pricingOf(customerRow);
     const bool webRetail = webDefRetail();
     QHash<QString, double> rates;
+    for (const Row &v : m_store.select(S("VAT")))
+        rates.insert(v.text(S("Vat Code")), v.number(S("Vat Rate")));
     d.lineRows = m_store.select(S("InvLine"), {{S("Invoice #"), S("="), invoiceNo}}, {{S("Line #")}});
     const QHash<QString, Row> records = stockOfDocument(invoiceNo);
     for (const Row &r : d.lineRows) {
         DocumentLine line = lineFromRow(r);
-        if (!rates.contains(line.vatCode))
-            rates.insert(line.vatCode, vatRate(line.vatCode));
         const auto record = line.partId.isEmpty() ? records.constEnd() : records.constFind(line.partId);
         StockPrices stock = record == records.constEnd() ? StockPrices{} : stockPricesOf(*record);
-        d.values.push_back(CalculateLine(line, stock, rates.value(line.vatCode), d.customer, webRetail, listPriceOff));
+        d.values.push_back(CalculateLine(line, stock, line.vatCode.isEmpty() ? 0.0 : rates.value(line.vatCode, 0.0),
+                                         d.customer, webRetail, listPriceOff));
         d.lines.push_back(std::move(line));
         d.stock.push_back(std::move(stock));
     }

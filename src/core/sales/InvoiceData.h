@@ -62,6 +62,8 @@ public:
     QString customerName(int customerId);
     /// The customer's terms, adjustment factor and VAT charging; defaults for a missing customer.
     CustomerPricing customerPricing(int customerId);
+    /// The pricing a customer record gives; defaults without one.
+    static CustomerPricing pricingOf(const std::optional<store::Row> &customer);
     StockPrices stockPrices(const QString &partId);
     /// The prices a stock record gives its lines.
     static StockPrices stockPricesOf(const store::Row &stockRecord);

@@ -53,18 +53,6 @@ QString defaultLocation(const QString &location)
     return location.trimmed().isEmpty() ? S("A") : location.trimmed().left(1);
 }
 
-/// The prices a line's stock record gives it, from a row already read.
-CustomerPricing pricingOf(const std::optional<Row> &customer)
-{
-    CustomerPricing p;
-    if (!customer)
-        return p;
-    p.termsCode = customer->text(S("Terms #")).trimmed();
-    p.adjustmentFactor = AdjustmentFactor(customer->text(S("+/-")), customer->number(S("Adjustment %")));
-    p.chargeVat = customer->logical(S("Charge Vat"));
-    return p;
-}
-
 /// The month's performance columns of each terms code. A code outside this map has no columns.
 std::optional<std::pair<QString, QString>> performanceColumns(const QString &terms)
 {
@@ -418,7 +406,7 @@ IssueAttempt RunIssue(EditorServices &s, const IssueOptions &o)
     }
     const int customerId = header->integer(S("Customer ID"));
     const auto customer = st.findKey(S("Customer"), {customerId});
-    const CustomerPricing pricing = pricingOf(customer);
+    const CustomerPricing pricing = InvoiceData::pricingOf(customer);
     const QString customerName = customer ? customer->text(S("Name")) : QString();
     const auto system = st.first(S("System"));
 
