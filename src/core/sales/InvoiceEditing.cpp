@@ -90,6 +90,16 @@ QString noPreviousInvoices() { return S("No previous invoices exist for this cus
 QString selectClientFirst() { return S("Please select a client first"); }
 } // namespace editor_text
 
+bool InvoiceEditing::customerHasHistory()
+{
+    return m_s.store.count(S("Histhead"), {eq(kCustId, customerId())}) > 0;
+}
+
+QString InvoiceEditing::customerRef()
+{
+    return customer(customerId()).text(S("Ref"));
+}
+
 QString LimitAddressLines(const QString &text)
 {
     QStringList lines = text.split(QRegularExpression(S("\r\n|\n|\r")));

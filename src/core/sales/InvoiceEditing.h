@@ -177,6 +177,11 @@ public:
     void setInvoiceAddress(const QString &text);
     void setShippingAddress(const QString &text);
 
+    /// Whether the document's customer has issued invoices ("View History").
+    bool customerHasHistory();
+    /// The customer's registration (`Ref`), which the vehicle window starts on.
+    QString customerRef();
+
     /// The profit panel's text, or empty when the goods total is 0.
     QString profitText(QChar currencySymbol = QLatin1Char('$'));
 

@@ -714,8 +714,7 @@ void InvoiceEditorWindow::phone()
 
 void InvoiceEditorWindow::history()
 {
-    const int id = m_ed.customerId();
-    if (m_s.store.count(S("Histhead"), {{S("Customer ID"), S("="), id}}) == 0)
+    if (!m_ed.customerHasHistory())
         m_s.prompter.inform(sales::editor_text::noPreviousInvoices());
     else
         inDevelopment();
@@ -756,7 +755,7 @@ void InvoiceEditorWindow::vehicleData()
         inDevelopment();
         return;
     }
-    const QString ref = m_s.store.findKey(S("Customer"), {id}).value_or(Row{}).text(S("Ref"));
+    const QString ref = m_ed.customerRef();
     // From the editor the vehicle saved with OK becomes the document's reference.
     VehicleDialog dialog(*m_s.customers, id, m_state.customerName, customers::VehicleMode::Invoice, ref,
                          m_ed.invoiceNo(), this);
