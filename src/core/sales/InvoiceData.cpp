@@ -218,8 +218,68 @@ std::optional<Document> InvoiceData::load(int invoiceNo, bool listPriceOff)
 
 DocumentTotals InvoiceData::totals(int invoiceNo)
 {
-    const auto d = load(invoiceNo);
-    return d ? d->totals : DocumentTotals{};
+    // The totals follow every change of a document, so they read only what they use, in two
+    // statements kept prepared: the document's customer with the retail-price rule, and the lines
+    // with their stock records' prices and their VAT rates. The stock columns come back named
+    // "s_<field>".
+    static const QStringList lineFields = {S("Invoice #"), S("Line #"),      S("Quantity"), S("Unit Price"),
+                                           S("Part ID"),   S("Stock #"),     S("Vat Code"), S("Type #"),
+                                           S("Staff #"),   S("Cost Price")};
+    static const QStringList stockFields = {S("Part ID"),   S("Stock #"),  S("Retail Price"), S("Trade Price"),
+                                            S("BasePrice"), S("WebPrice"), S("ListPrice"),    S("Weight")};
+    static const QStringList customerFields = {S("Customer ID"), S("Terms #"), S("+/-"), S("Adjustment %"),
+                                               S("Charge Vat")};
+    const QString prefix = S("s_");
+    if (m_totalsLinesSql.isEmpty()) {
+        QStringList columns;
+        for (const QString &f : customerFields)
+            columns << S("c.") + m_store.f(S("Customer"), f);
+        m_totalsCustomerSql = S("SELECT ") + columns.join(S(", ")) + S(", (SELECT ") + m_store.f(S("System"), S("WebDefRetail"))
+            + S(" FROM ") + m_store.t(S("System")) + S(" LIMIT 1) AS ") + store::Store::quote(prefix + S("WebDefRetail"))
+            + S(" FROM ") + m_store.t(S("Invhead")) + S(" h LEFT JOIN ") + m_store.t(S("Customer")) + S(" c ON c.")
+            + m_store.f(S("Customer"), S("Customer ID")) + S(" = h.") + m_store.f(S("Invhead"), S("Customer ID"))
+            + S(" WHERE h.") + m_store.f(S("Invhead"), S("Invoice #")) + S(" = ?");
+        columns.clear();
+        for (const QString &f : lineFields)
+            columns << S("l.") + m_store.f(S("InvLine"), f);
+        for (const QString &f : stockFields)
+            columns << S("s.") + m_store.f(S("Stock"), f) + S(" AS ") + store::Store::quote(prefix + f);
+        columns << S("v.") + m_store.f(S("VAT"), S("Vat Rate")) + S(" AS ") + store::Store::quote(prefix + S("Vat Rate"));
+        m_totalsLinesSql = S("SELECT ") + columns.join(S(", ")) + S(" FROM ") + m_store.t(S("InvLine")) + S(" l LEFT JOIN ")
+            + m_store.t(S("Stock")) + S(" s ON s.") + m_store.f(S("Stock"), S("Part ID")) + S(" = l.")
+            + m_store.f(S("InvLine"), S("Part ID")) + S(" LEFT JOIN ") + m_store.t(S("VAT")) + S(" v ON v.")
+            + m_store.f(S("VAT"), S("Vat Code")) + S(" = l.") + m_store.f(S("InvLine"), S("Vat Code")) + S(" WHERE l.")
+            + m_store.f(S("InvLine"), S("Invoice #")) + S(" = ? ORDER BY l.") + m_store.f(S("InvLine"), S("Line #"));
+    }
+
+    const auto head = m_store.rows(m_totalsCustomerSql, {invoiceNo}, S("Customer"));
+    if (head.empty())
+        return {};
+    const Row &h = head.front();
+    const CustomerPricing pricing = pricingOf(h.isNull(S("Customer ID")) ? std::nullopt : std::optional<Row>(h));
+    const bool webRetail =
+        m_store.fromStored(m_store.field(S("System"), S("WebDefRetail")), h.value(prefix + S("WebDefRetail"))).toBool();
+
+    std::vector<const store::FieldDef *> stockDefs;
+    for (const QString &f : stockFields)
+        stockDefs.push_back(&m_store.field(S("Stock"), f));
+    std::vector<LineValues> values;
+    for (const Row &r : m_store.rows(m_totalsLinesSql, {invoiceNo}, S("InvLine"))) {
+        const DocumentLine line = lineFromRow(r);
+        StockPrices stock;
+        // The stock columns follow the line's, then the rate.
+        const int first = int(lineFields.size());
+        if (!line.partId.isEmpty() && !r.valueAt(first).isNull()) {
+            Row record;
+            record.reserve(int(stockFields.size()));
+            for (int i = 0; i < stockFields.size(); ++i)
+                record.append(stockFields.at(i), m_store.fromStored(*stockDefs[size_t(i)], r.valueAt(first + i)));
+            stock = stockPricesOf(record);
+        }
+        const double rate = line.vatCode.isEmpty() ? 0.0 : r.valueAt(first + int(stockFields.size())).toDouble();
+        values.push_back(CalculateLine(line, stock, rate, pricing, webRetail));
+    }
+    return CalculateTotals(values, pricing.chargeVat);
 }
 
 void InvoiceData::storeLine(const Row &line)

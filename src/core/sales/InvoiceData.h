@@ -101,6 +101,7 @@ public:
 private:
     store::Store &m_store;
     const platform::Clock &m_clock;
+    QString m_totalsCustomerSql, m_totalsLinesSql; ///< made on first use
 };
 
 } // namespace lumora::sales

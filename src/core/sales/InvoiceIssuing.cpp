@@ -83,12 +83,14 @@ bool HeldRecordLocks::take(const QString &table, const QString &key)
 {
     if (!m_sessions)
         return true;
-    if (m_sessions->isLockedElsewhere(table, key))
+    switch (m_sessions->take(table, key)) {
+    case store::Sessions::Take::HeldElsewhere:
         return false;
-    if (m_sessions->isLockedByAnyone(table, key))
+    case store::Sessions::Take::AlreadyHeld:
         return true; // already this session's: left as it is when this work ends
-    if (!m_sessions->tryLock(table, key))
-        return false;
+    case store::Sessions::Take::Taken:
+        break;
+    }
     m_taken.append({table, key});
     return true;
 }

@@ -155,25 +155,30 @@ qint64 Sessions::holderOf(const QString &table, const QString &key)
 
 bool Sessions::tryLock(const QString &table, const QString &key)
 {
+    return take(table, key) != Take::HeldElsewhere;
+}
+
+Sessions::Take Sessions::take(const QString &table, const QString &key)
+{
     const QString canonical = m_store.table(table).name;
     for (int attempt = 0; attempt < 3; ++attempt) {
-        QSqlQuery q = m_store.exec(
+        const int taken = m_store.run(
             QStringLiteral("INSERT INTO \"_Lock\" (\"Table\", \"Key\", \"Session\", \"Taken\") VALUES (?, ?, ?, ?) "
                            "ON CONFLICT DO NOTHING"),
             {canonical, key, m_id, m_store.toStored(*m_store.table(kLock).field(QStringLiteral("Taken")),
                                                     m_clock.now())});
-        if (q.numRowsAffected() > 0)
-            return true;
+        if (taken > 0)
+            return Take::Taken;
         const qint64 holder = holderOf(canonical, key);
         if (holder == m_id)
-            return true;
+            return Take::AlreadyHeld;
         if (holder >= 0 && m_liveness->isAlive(holder))
-            return false;
+            return Take::HeldElsewhere;
         // The holder's program has ended: take the lock over, but only if nobody else did first.
-        m_store.exec(QStringLiteral("DELETE FROM \"_Lock\" WHERE \"Table\" = ? AND \"Key\" = ? AND \"Session\" = ?"),
-                     {canonical, key, holder});
+        m_store.run(QStringLiteral("DELETE FROM \"_Lock\" WHERE \"Table\" = ? AND \"Key\" = ? AND \"Session\" = ?"),
+                    {canonical, key, holder});
     }
-    return false;
+    return Take::HeldElsewhere;
 }
 
 bool Sessions::isLockedElsewhere(const QString &table, const QString &key)
@@ -190,7 +195,7 @@ bool Sessions::isLockedByAnyone(const QString &table, const QString &key)
 
 void Sessions::unlock(const QString &table, const QString &key)
 {
-    m_store.exec(QStringLiteral("DELETE FROM \"_Lock\" WHERE \"Table\" = ? AND \"Key\" = ? AND \"Session\" = ?"),
+    m_store.run(QStringLiteral("DELETE FROM \"_Lock\" WHERE \"Table\" = ? AND \"Key\" = ? AND \"Session\" = ?"),
                  {m_store.table(table).name, key, m_id});
 }
 

@@ -53,6 +53,11 @@ public:
     /// Takes the lock of a record; true when this session now holds it (also when it already
     /// did), false when a live session elsewhere holds it.
     bool tryLock(const QString &table, const QString &key);
+    /// What taking a record's lock came to.
+    enum class Take { Taken, AlreadyHeld, HeldElsewhere };
+    /// Takes the lock of a record and tells whether this session took it now, held it already,
+    /// or a live session elsewhere holds it. One statement when the record is free.
+    Take take(const QString &table, const QString &key);
     /// Whether another live session holds the record (this session's own locks do not count).
     bool isLockedElsewhere(const QString &table, const QString &key);
     /// Whether anybody, this session included, holds the record.

@@ -542,6 +542,14 @@ QSqlQuery &Store::execPrepared(const QString &sql, const QVariantList &binds)
     return q;
 }
 
+int Store::run(const QString &sql, const QVariantList &binds)
+{
+    QSqlQuery &q = execPrepared(sql, binds);
+    const int changed = q.numRowsAffected();
+    q.finish();
+    return changed;
+}
+
 std::vector<Row> Store::rows(const QString &sql, const QVariantList &binds, const QString &tableName)
 {
     const TableDef *def = tableName.isEmpty() ? nullptr : &table(tableName);
@@ -676,8 +684,10 @@ qint64 Store::insert(const QString &tableName, const Row &values)
         : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
               .arg(quote(def.name), cols.join(QLatin1String(", ")), marks.join(QLatin1String(", ")));
     sql += QStringLiteral(" RETURNING ") + rowId;
-    QSqlQuery q = exec(sql, binds);
-    return q.next() ? q.value(0).toLongLong() : -1;
+    QSqlQuery &q = execPrepared(sql, binds);
+    const qint64 id = q.next() ? q.value(0).toLongLong() : -1;
+    q.finish();
+    return id;
 }
 
 int Store::update(const QString &tableName, const Row &values, const Where &where)
@@ -694,15 +704,14 @@ int Store::update(const QString &tableName, const Row &values, const Where &wher
     }
     const QString sql = QStringLiteral("UPDATE ") + quote(def.name) + QStringLiteral(" SET ")
         + sets.join(QLatin1String(", ")) + whereSql(def, where, binds);
-    return exec(sql, binds).numRowsAffected();
+    return run(sql, binds);
 }
 
 int Store::remove(const QString &tableName, const Where &where)
 {
     const TableDef &def = table(tableName);
     QVariantList binds;
-    return exec(QStringLiteral("DELETE FROM ") + quote(def.name) + whereSql(def, where, binds), binds)
-        .numRowsAffected();
+    return run(QStringLiteral("DELETE FROM ") + quote(def.name) + whereSql(def, where, binds), binds);
 }
 
 void Store::empty(const QString &tableName)

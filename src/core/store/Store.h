@@ -88,6 +88,9 @@ public:
     // ---- SQL ---------------------------------------------------------------------------
     /// Runs SQL with bound values; throws StoreError on failure.
     QSqlQuery exec(const QString &sql, const QVariantList &binds = {});
+    /// Runs a statement that changes rows, kept prepared for the next run (one round trip to a
+    /// server instead of three); returns the number of rows it changed. Throws StoreError.
+    int run(const QString &sql, const QVariantList &binds = {});
     /// Runs a query and converts each row by the fields of the given table.
     std::vector<Row> rows(const QString &sql, const QVariantList &binds, const QString &table);
 

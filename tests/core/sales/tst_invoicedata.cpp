@@ -144,6 +144,49 @@ private Q_SLOTS:
         QCOMPARE(t.amountPayable, Money());
     }
 
+    void shouldGiveTheSameTotalsAsTheWholeDocument_data()
+    {
+        QTest::addColumn<int>("customer");
+        QTest::addColumn<bool>("webRetail");
+        QTest::addColumn<bool>("oddLines");
+        QTest::newRow("trade customer") << 200 << false << false;
+        QTest::newRow("customer gone") << 999 << false << false;
+        QTest::newRow("web customer priced at retail") << 300 << true << false;
+        QTest::newRow("part gone, unknown VAT code, text line") << 200 << false << true;
+    }
+    void shouldGiveTheSameTotalsAsTheWholeDocument()
+    {
+        QFETCH(int, customer);
+        QFETCH(bool, webRetail);
+        QFETCH(bool, oddLines);
+        Fixture f;
+        f.s->update(S("Invhead"), Row{{S("Customer ID"), customer}}, {{S("Invoice #"), S("="), 1001}});
+        f.s->update(S("System"), Row{{S("WebDefRetail"), webRetail}}, {});
+        f.s->insert(S("Customer"), Row{{S("Customer ID"), 300}, {S("Name"), S("WEB ORDERS")}, {S("Terms #"), S("t4")},
+                                        {S("Charge Vat"), true}});
+        if (oddLines) {
+            f.s->insert(S("InvLine"), Row{{S("Invoice #"), 1001}, {S("Line #"), 3.0}, {S("Quantity"), 1.0},
+                                          {S("Part ID"), S("GONE00001")}, {S("Vat Code"), S("v9")},
+                                          {S("Unit Price"), QVariant::fromValue(m("5.00"))}, {S("Type #"), S("s1")}});
+            f.s->insert(S("InvLine"), Row{{S("Invoice #"), 1001}, {S("Line #"), 4.0}, {S("Quantity"), 1.0},
+                                          {S("Description"), S("LABOUR")}, {S("Vat Code"), S("v1")},
+                                          {S("Unit Price"), QVariant::fromValue(m("30.00"))}, {S("Type #"), S("s2")}});
+        }
+        InvoiceData data(*f.s, f.clock);
+
+        const auto whole = data.load(1001);
+        const DocumentTotals t = data.totals(1001);
+
+        QVERIFY(whole);
+        QVERIFY(whole->totals.amountPayable != Money());
+        QCOMPARE(t.totalExVat, whole->totals.totalExVat);
+        QCOMPARE(t.totalVat, whole->totals.totalVat);
+        QCOMPARE(t.amountPayable, whole->totals.amountPayable);
+        QCOMPARE(t.invoiceCost, whole->totals.invoiceCost);
+        QCOMPARE(t.invoiceWt, whole->totals.invoiceWt);
+        QCOMPARE(data.totals(999).amountPayable, Money()); // no such document
+    }
+
     void shouldRemoveOneBlankStockRecordOfEachKindWhenOpened()
     {
         Fixture f;
