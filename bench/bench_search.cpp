@@ -2,7 +2,10 @@
 // The part search on a full manufacturer's list: a keystroke of incremental search (nearest
 // record plus a screenful), the exact part-number search with its fallbacks, and the wild
 // description search, each next to the raw indexed SQL on the same data. Prints the medians
-// and the ratio of each pair at the end.
+// and the ratio of each pair at the end. With LUMORA_BENCH_SCALE set (small, garage, large) it
+// searches the kept demo store of that scale instead of its own generated list.
+#include "DemoStore.h"
+
 #include "app/ReferenceData.h"
 #include "platform/Clock.h"
 #include "platform/Prompter.h"
@@ -48,11 +51,6 @@ public:
     std::optional<QString> chooseFolder(const QString &, const QString &) override { return std::nullopt; }
 };
 
-struct NoWindows final : stock::SearchWindows {
-    bool addNewStockRecord(const QString &, const QString &) override { return false; }
-    void showDeadStock(const QString &, const std::vector<stock::DeadStockLine> &) override {}
-};
-
 QString partNumber(QRandomGenerator &rng)
 {
     return QStringLiteral("%1%2%3")
@@ -79,11 +77,79 @@ struct Fixture {
     platform::FixedClock clock{QDateTime(QDate(2026, 3, 4), QTime(9, 30))};
     platform::ClockWaiter waiter{clock};
     QuietPrompter prompter;
-    NoWindows windows;
+    stock::NoSearchWindows windows;
     std::unique_ptr<stock::StockContext> ctx;
     std::unique_ptr<stock::PartSearch> search;
 
+    QString wildTerm = QStringLiteral("thermo");
+
     Fixture()
+    {
+        if (qEnvironmentVariableIsSet("LUMORA_BENCH_SCALE"))
+            useDemoStore();
+        else
+            generate();
+        ctx = std::make_unique<stock::StockContext>(stock::StockContext{*store, prompter, clock, waiter, nullptr, {}, {}, QString(), true, QString()});
+        stock::SearchSettings settings;
+        settings.colourize = true;
+        search = std::make_unique<stock::PartSearch>(*ctx, settings, windows);
+        search->selectCustomer(1);
+    }
+
+    /// The kept demo store of the scale (made when missing): probes are drawn from what it holds.
+    /// The searches only read, so the kept store is opened as it is.
+    void useDemoStore()
+    {
+        bench::StoreFacts facts;
+        const QString kept = bench::KeptStoreDirectory(bench::BenchScale(), bench::BenchSeed(), facts);
+        store = Store::open(StoreLocation::sqlite(kept));
+        std::fprintf(stderr, "searching the %s demo store in %s\n", qPrintable(demo::ScaleName(bench::BenchScale())),
+                     qPrintable(kept));
+        int i = 0;
+        QMap<QString, int> wordCounts;
+        for (const Row &r : store->rows(QStringLiteral("SELECT \"Stock #\", \"Description\" FROM \"Stock\" ORDER BY \"Part ID\""),
+                                        {}, QStringLiteral("Stock"))) {
+            const QString number = r.text(QStringLiteral("Stock #")), description = r.text(QStringLiteral("Description"));
+            if (number.isEmpty())
+                continue;
+            if (i % 397 == 0) {
+                typedPrefixes << number.left(5);
+                descriptionPrefixes << description.left(3);
+                for (const QString &w : description.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                    if (w.size() >= 6)
+                        ++wordCounts[w];
+            }
+            if (i % 1999 == 0)
+                exactProbes << number; // found in stock
+            ++i;
+        }
+        // Numbers linked to a stock record under another number, and list numbers not stocked.
+        for (const Row &r : store->rows(
+                 QStringLiteral("SELECT p.\"Part #\" FROM \"Partnos\" p JOIN \"Stock\" s ON s.\"Part ID\" = p.\"Part ID\" "
+                                "WHERE s.\"Stock #\" <> p.\"Part #\" LIMIT 100"),
+                 {}, QStringLiteral("Partnos")))
+            exactProbes << r.text(QStringLiteral("Part #"));
+        for (const Row &r : store->rows(QStringLiteral("SELECT p.\"Part #\" FROM \"Partnos\" p WHERE NOT EXISTS (SELECT 1 FROM "
+                                                       "\"Stock\" s WHERE s.\"Part ID\" = p.\"Part ID\") LIMIT 100"),
+                                        {}, QStringLiteral("Partnos")))
+            exactProbes << r.text(QStringLiteral("Part #"));
+        QRandomGenerator rng(20260304);
+        for (int n = 0; n < 100; ++n)
+            exactProbes << partNumber(rng); // nowhere: declined at the first question
+        // The wild search looks for part of a word that is neither rare nor everywhere: the
+        // sampled words' median by count.
+        QList<QPair<int, QString>> byCount;
+        for (auto it = wordCounts.cbegin(); it != wordCounts.cend(); ++it)
+            byCount << qMakePair(it.value(), it.key());
+        std::sort(byCount.begin(), byCount.end());
+        if (!byCount.isEmpty())
+            wildTerm = byCount.at(byCount.size() / 2).second.left(6).toLower();
+        std::fprintf(stderr, "%lld stock records; wild search for \"%s\"\n", store->count(QStringLiteral("Stock")),
+                     qPrintable(wildTerm));
+    }
+
+    /// A store of its own: random part numbers and descriptions, a million list rows.
+    void generate()
     {
         store = Store::open(StoreLocation::sqlite(dir.filePath(QStringLiteral("data"))));
         InitializeStore(*store);
@@ -151,12 +217,6 @@ struct Fixture {
             exactProbes << stockNumbers.at(i); // found in stock
         for (int i = 0; i < 100; ++i)
             exactProbes << partNumber(rng); // nowhere: declined at the first question
-
-        ctx = std::make_unique<stock::StockContext>(stock::StockContext{*store, prompter, clock, waiter, nullptr, {}, {}, QString(), true, QString()});
-        stock::SearchSettings settings;
-        settings.colourize = true;
-        search = std::make_unique<stock::PartSearch>(*ctx, settings, windows);
-        search->selectCustomer(1);
     }
 };
 
@@ -304,7 +364,7 @@ void BM_WildDescription(benchmark::State &state)
 {
     Fixture &f = fixture();
     for (auto _ : state) {
-        auto rows = f.search->wildSearch(stock::SearchOrder::Description, QStringLiteral("thermo"), false);
+        auto rows = f.search->wildSearch(stock::SearchOrder::Description, f.wildTerm, false);
         benchmark::DoNotOptimize(rows);
     }
 }
@@ -319,7 +379,7 @@ void BM_WildDescriptionRawSql(benchmark::State &state)
                              "ORDER BY \"Description\"")
                   .arg(stockColumns(*f.store)));
     for (auto _ : state) {
-        q.bindValue(0, QStringLiteral("%THERMO%"));
+        q.bindValue(0, QString(QLatin1Char('%') + f.wildTerm.toUpper() + QLatin1Char('%')));
         q.exec();
         benchmark::DoNotOptimize(drain(q));
     }

@@ -494,13 +494,6 @@ std::optional<Money> priceOption(AdminContext &c)
     return m;
 }
 
-/// Does nothing: there are no windows to open from the command line.
-class NoSearchWindows final : public stock::SearchWindows {
-public:
-    bool addNewStockRecord(const QString &, const QString &) override { return false; }
-    void showDeadStock(const QString &, const std::vector<stock::DeadStockLine> &) override {}
-};
-
 int cmdDocumentAddPart(AdminContext &c)
 {
     const QString usage = S("usage: document add-part INVOICE# PARTNO --qty Q [--price P] [--one-off]");
@@ -528,7 +521,7 @@ int cmdDocumentAddPart(AdminContext &c)
     sales::EditorServices es = doc.run.services();
     stock::StockContext sc{*c.store, *c.prompter, *c.clock, *c.waiter, &doc.run.sessions, es.log, {},
                            platform::ComputerName(), true, {}};
-    NoSearchWindows windows;
+    stock::NoSearchWindows windows;
     stock::PartSearch search(sc, stock::ReadSearchSettings(*c.store), windows);
     search.selectCustomer(doc.ed.customerId());
     stock::SearchCaller caller;

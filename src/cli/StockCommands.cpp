@@ -129,12 +129,6 @@ QJsonObject orderJson(const purchasing::OrderCalculation &r)
     return o;
 }
 
-/// The search opens no windows here: nothing but the nearest and description searches runs.
-struct NoSearchWindows final : stock::SearchWindows {
-    bool addNewStockRecord(const QString &, const QString &) override { return false; }
-    void showDeadStock(const QString &, const std::vector<stock::DeadStockLine> &) override {}
-};
-
 /// "stock search TEXT": the part search's nearest (or description) search with the customer's price.
 int cmdStockSearch(AdminContext &c)
 {
@@ -155,7 +149,7 @@ int cmdStockSearch(AdminContext &c)
     }
     QJsonArray log;
     stock::StockContext ctx = makeContext(c, nullptr, log);
-    NoSearchWindows windows;
+    stock::NoSearchWindows windows;
     stock::PartSearch search(ctx, stock::ReadSearchSettings(*c.store), windows);
     QJsonValue customer = QJsonValue::Null;
     if (c.isSet(QStringLiteral("customer"))) {

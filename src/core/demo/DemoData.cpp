@@ -270,13 +270,6 @@ public:
     }
 };
 
-/// The part search's windows: none.
-class NoWindows final : public stock::SearchWindows {
-public:
-    bool addNewStockRecord(const QString &, const QString &) override { return false; }
-    void showDeadStock(const QString &, const std::vector<stock::DeadStockLine> &) override {}
-};
-
 /// A failure that ends the fill.
 struct DemoFailure : std::runtime_error {
     explicit DemoFailure(const QString &why) : std::runtime_error(why.toStdString()), message(why) {}
@@ -299,7 +292,7 @@ struct Counter {
     sales::InvoiceLines lines;
     sales::InvoiceEditing editor;
     stock::StockContext stockContext;
-    NoWindows windows;
+    stock::NoSearchWindows windows;
     stock::PartSearch search;
 
     Counter(Store &s, platform::FixedClock &c)

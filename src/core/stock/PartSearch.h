@@ -275,6 +275,14 @@ public:
     virtual void showDeadStock(const QString &partNo, const std::vector<DeadStockLine> &rows) = 0;
 };
 
+/// The search's windows where there is no screen (the command line, a fill of demo data): no
+/// stock record is added and no dead-stock window shown.
+class NoSearchWindows final : public SearchWindows {
+public:
+    bool addNewStockRecord(const QString &, const QString &) override { return false; }
+    void showDeadStock(const QString &, const std::vector<DeadStockLine> &) override {}
+};
+
 /// What Sell or One Off came to.
 struct PickOutcome {
     enum class Kind {
