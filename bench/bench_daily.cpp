@@ -651,17 +651,19 @@ struct RawIssue {
             d.costPrice = money(l.value(7));
             descriptions.push_back(l.value(8));
             staff.push_back(l.value(9));
-            if (d.type == QLatin1String("s1") && !d.partId.isEmpty()
-                && !locks.contains(std::make_pair(S("Stock"), d.partId))) {
-                locks.append({S("Stock"), d.partId});
-                lock.run({S("Stock"), d.partId, session, stamp(now)});
-            }
             const auto found = held.constFind(d.partId);
             values.push_back(sales::CalculateLine(d, found == held.constEnd() ? sales::StockPrices{} : found->prices,
                                                   rates.value(d.vatCode), pricing, web));
             docLines.push_back(d);
         }
         l.finish();
+        // The locks once every line is read: a PostgreSQL connection runs one statement at a time.
+        for (const sales::DocumentLine &d : docLines)
+            if (d.type == QLatin1String("s1") && !d.partId.isEmpty()
+                && !locks.contains(std::make_pair(S("Stock"), d.partId))) {
+                locks.append({S("Stock"), d.partId});
+                lock.run({S("Stock"), d.partId, session, stamp(now)});
+            }
         const sales::DocumentTotals totals = sales::CalculateTotals(values, pricing.chargeVat);
         QSqlQuery &num = number.run();
         num.next();

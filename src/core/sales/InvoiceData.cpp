@@ -13,7 +13,8 @@ using store::Where;
 
 namespace {
 
-using S = QString;
+// The document's reads run on every change of a document: field names are made at compile time.
+#define S(text) QStringLiteral(text)
 
 Money moneyOf(const Row &row, const QString &field)
 {
@@ -222,11 +223,12 @@ DocumentTotals InvoiceData::totals(int invoiceNo)
     // statements kept prepared: the document's customer with the retail-price rule, and the lines
     // with their stock records' prices and their VAT rates. The stock columns come back named
     // "s_<field>".
-    static const QStringList lineFields = {S("Invoice #"), S("Line #"),      S("Quantity"), S("Unit Price"),
-                                           S("Part ID"),   S("Stock #"),     S("Vat Code"), S("Type #"),
-                                           S("Staff #"),   S("Cost Price")};
+    static const QStringList lineFields = {S("Invoice #"), S("Line #"),   S("Quantity"), S("Unit Price"),
+                                           S("Part ID"),   S("Stock #"),  S("Vat Code"), S("Description"),
+                                           S("Type #"),    S("Staff #"),  S("Cost Price")};
     static const QStringList stockFields = {S("Part ID"),   S("Stock #"),  S("Retail Price"), S("Trade Price"),
-                                            S("BasePrice"), S("WebPrice"), S("ListPrice"),    S("Weight")};
+                                            S("BasePrice"), S("WebPrice"), S("ListPrice"),    S("Weight"),
+                                            S("Bin")};
     static const QStringList customerFields = {S("Customer ID"), S("Terms #"), S("+/-"), S("Adjustment %"),
                                                S("Charge Vat")};
     const QString prefix = S("s_");
@@ -306,3 +308,4 @@ DocumentTotals InvoiceData::deleteLine(int invoiceNo, double lineNo)
 }
 
 } // namespace lumora::sales
+#undef S

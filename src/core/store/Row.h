@@ -66,6 +66,11 @@ public:
 
     int indexOf(const QString &name) const
     {
+        // Names are nearly always asked for as the store spells them: the exact comparison
+        // first, which is a length check and a memory compare, then without case.
+        for (int i = 0; i < m_names.size(); ++i)
+            if (m_names.at(i) == name)
+                return i;
         for (int i = 0; i < m_names.size(); ++i)
             if (m_names.at(i).compare(name, Qt::CaseInsensitive) == 0)
                 return i;

@@ -556,16 +556,19 @@ std::vector<Row> Store::rows(const QString &sql, const QVariantList &binds, cons
     QSqlQuery &q = execPrepared(sql, binds);
     std::vector<Row> out;
     const QSqlRecord rec = q.record();
+    const int columns = rec.count();
     std::vector<const FieldDef *> fields;
-    for (int i = 0; i < rec.count(); ++i)
+    QStringList names;
+    for (int i = 0; i < columns; ++i) {
         fields.push_back(def ? def->field(rec.fieldName(i)) : nullptr);
+        names << (fields.back() ? fields.back()->name : rec.fieldName(i));
+    }
     while (q.next()) {
         Row r;
-        r.reserve(rec.count());
-        for (int i = 0; i < rec.count(); ++i) {
+        r.reserve(columns);
+        for (int i = 0; i < columns; ++i) {
             const QVariant v = q.value(i);
-            r.append(fields[i] ? fields[i]->name : rec.fieldName(i),
-                  fields[i] ? fromStored(*fields[i], v) : (v.isNull() ? QVariant() : v));
+            r.append(names.at(i), fields[i] ? fromStored(*fields[i], v) : (v.isNull() ? QVariant() : v));
         }
         out.push_back(std::move(r));
     }

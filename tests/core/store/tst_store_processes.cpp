@@ -62,7 +62,8 @@ private Q_SLOTS:
         holder.kill(); // SIGKILL: no chance to release anything
         QVERIFY(holder.waitForFinished(10000));
 
-        QVERIFY(mine.tryLock(QStringLiteral("Invhead"), QStringLiteral("1001")));
+        // A database server sees the killed program's connection close a moment later.
+        QTRY_VERIFY_WITH_TIMEOUT(mine.tryLock(QStringLiteral("Invhead"), QStringLiteral("1001")), 5000);
         QCOMPARE(mine.liveSessionCount(), 1);
     }
 
