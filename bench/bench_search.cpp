@@ -96,13 +96,15 @@ struct Fixture {
         search->selectCustomer(1);
     }
 
-    /// The kept demo store of the scale (made when missing): probes are drawn from what it holds.
-    /// The searches only read, so the kept store is opened as it is.
+    /// A copy of the kept demo store of the scale (made when missing): probes are drawn from what
+    /// it holds. A copy, as the number search tidies away orphaned references it meets.
+    std::unique_ptr<bench::StoreCopy> copy;
     void useDemoStore()
     {
         bench::StoreFacts facts;
         const QString kept = bench::KeptStoreDirectory(bench::BenchScale(), bench::BenchSeed(), facts);
-        store = Store::open(StoreLocation::sqlite(kept));
+        copy = std::make_unique<bench::StoreCopy>(kept);
+        store = Store::open(copy->location());
         std::fprintf(stderr, "searching the %s demo store in %s\n", qPrintable(demo::ScaleName(bench::BenchScale())),
                      qPrintable(kept));
         int i = 0;
@@ -234,6 +236,47 @@ QString stockColumns(Store &s)
     return cols.join(QStringLiteral(", "));
 }
 
+/// The page's rows by hand, every column of every row as a grid reads them, then one look at
+/// the orders for the page's part numbers (the search colours a part on order red).
+struct RawPage {
+    QSqlQuery page, orders;
+    RawPage(Store &s, const QString &field)
+        : page(s.database()), orders(s.database())
+    {
+        page.setForwardOnly(true);
+        orders.setForwardOnly(true);
+        page.prepare(QStringLiteral("SELECT %1 FROM \"Stock\" WHERE %2 >= ? ORDER BY %2 LIMIT %3")
+                         .arg(stockColumns(s), Store::quote(field))
+                         .arg(kScreenful));
+        QStringList marks;
+        for (int i = 0; i < kScreenful; ++i)
+            marks << QStringLiteral("?");
+        orders.prepare(QStringLiteral("SELECT \"Supplier #\", \"Part #\" FROM \"Orders\" WHERE \"Part #\" IN (%1)")
+                           .arg(marks.join(QStringLiteral(", "))));
+    }
+    int read(const QString &from)
+    {
+        page.bindValue(0, from);
+        page.exec();
+        const QSqlRecord rec = page.record();
+        const int cols = rec.count(), number = rec.indexOf(QStringLiteral("Stock #"));
+        int n = 0;
+        while (page.next()) {
+            for (int c = 0; c < cols; ++c)
+                benchmark::DoNotOptimize(page.value(c));
+            orders.bindValue(n++, page.value(number));
+        }
+        page.finish();
+        for (int i = n; i < kScreenful; ++i)
+            orders.bindValue(i, QString());
+        orders.exec();
+        while (orders.next())
+            benchmark::DoNotOptimize(orders.value(0));
+        orders.finish();
+        return n;
+    }
+};
+
 /// Reads every column of every row, as a grid would.
 int drain(QSqlQuery &q)
 {
@@ -263,17 +306,10 @@ void BM_IncrementalNumber(benchmark::State &state)
 void BM_IncrementalNumberRawSql(benchmark::State &state)
 {
     Fixture &f = fixture();
-    QSqlQuery q(f.store->database());
-    q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT %1 FROM \"Stock\" WHERE \"Stock #\" >= ? ORDER BY \"Stock #\" LIMIT %2")
-                  .arg(stockColumns(*f.store))
-                  .arg(kScreenful));
+    RawPage raw(*f.store, QStringLiteral("Stock #"));
     int i = 0;
-    for (auto _ : state) {
-        q.bindValue(0, f.typedPrefixes.at(i++ % f.typedPrefixes.size()));
-        q.exec();
-        benchmark::DoNotOptimize(drain(q));
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(raw.read(f.typedPrefixes.at(i++ % f.typedPrefixes.size())));
 }
 
 void BM_IncrementalDescription(benchmark::State &state)
@@ -290,17 +326,10 @@ void BM_IncrementalDescription(benchmark::State &state)
 void BM_IncrementalDescriptionRawSql(benchmark::State &state)
 {
     Fixture &f = fixture();
-    QSqlQuery q(f.store->database());
-    q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT %1 FROM \"Stock\" WHERE \"Description\" >= ? ORDER BY \"Description\" LIMIT %2")
-                  .arg(stockColumns(*f.store))
-                  .arg(kScreenful));
+    RawPage raw(*f.store, QStringLiteral("Description"));
     int i = 0;
-    for (auto _ : state) {
-        q.bindValue(0, f.descriptionPrefixes.at(i++ % f.descriptionPrefixes.size()));
-        q.exec();
-        benchmark::DoNotOptimize(drain(q));
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(raw.read(f.descriptionPrefixes.at(i++ % f.descriptionPrefixes.size())));
 }
 
 // ---- the exact part-number search with its fallbacks ----------------------------------------

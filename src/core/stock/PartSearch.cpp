@@ -522,10 +522,13 @@ NumberSearchResult PartSearch::searchNumber(const QString &text)
     if (n.isEmpty())
         return r;
 
+    // Only the record's Part ID and number are needed here, not the whole record.
+    const QString stockBy = QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 = ? ORDER BY %1 LIMIT 1")
+                                .arg(s.f(kStock, kPartId), s.f(kStock, kStockNo), s.t(kStock));
     // 1. The number is a stock record's own.
-    if (const auto stock = s.first(kStock, {{kStockNo, kEq, n}}, {{kPartId, false}})) {
+    if (const auto stock = s.rows(stockBy.arg(s.f(kStock, kStockNo)), {n}, kStock); !stock.empty()) {
         r.kind = NumberSearchResult::Kind::Found;
-        r.partId = stock->text(kPartId);
+        r.partId = stock.front().text(kPartId);
         return r;
     }
 
@@ -533,10 +536,10 @@ NumberSearchResult PartSearch::searchNumber(const QString &text)
     if (!links.empty()) {
         // 2.1 Linked to a stock record under another number.
         for (const Row &link : links) {
-            if (const auto stock = s.findKey(kStock, {link.text(kPartId)})) {
-                p.inform(searchtext::FoundLinked(n, stock->text(kStockNo)));
+            if (const auto stock = s.rows(stockBy.arg(s.f(kStock, kPartId)), {link.text(kPartId)}, kStock); !stock.empty()) {
+                p.inform(searchtext::FoundLinked(n, stock.front().text(kStockNo)));
                 r.kind = NumberSearchResult::Kind::Linked;
-                r.partId = stock->text(kPartId);
+                r.partId = stock.front().text(kPartId);
                 return r;
             }
         }

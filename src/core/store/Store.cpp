@@ -604,11 +604,16 @@ std::vector<Row> Store::select(const QString &tableName, const Where &where,
 {
     const TableDef &def = table(tableName);
     QVariantList binds;
-    QStringList cols;
-    for (const FieldDef &fd : def.fields)
-        cols << quote(fd.name);
-    QString sql = QStringLiteral("SELECT ") + cols.join(QLatin1String(", ")) + QStringLiteral(" FROM ")
-        + quote(def.name) + whereSql(def, where, binds);
+    // The column list of a table is made once: a stock record has some sixty columns.
+    auto head = m_selectHeads.constFind(def.name);
+    if (head == m_selectHeads.constEnd()) {
+        QStringList cols;
+        for (const FieldDef &fd : def.fields)
+            cols << quote(fd.name);
+        head = m_selectHeads.insert(def.name, QStringLiteral("SELECT ") + cols.join(QLatin1String(", "))
+                                                  + QStringLiteral(" FROM ") + quote(def.name));
+    }
+    QString sql = *head + whereSql(def, where, binds);
     QStringList orderParts;
     for (const OrderBy &o : order)
         orderParts << quote(field(def.name, o.field).name) + (o.descending ? QStringLiteral(" DESC") : QString());

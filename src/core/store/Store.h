@@ -142,6 +142,7 @@ private:
     QString m_connectionName;
     QSqlDatabase m_db;
     QHash<QString, QSqlQuery> m_prepared;
+    QHash<QString, QString> m_selectHeads; ///< "SELECT <every column> FROM <table>" by table
     int m_depth = 0;
     bool m_rollbackOnly = false;
 };
