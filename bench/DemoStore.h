@@ -19,6 +19,8 @@
 #include <cstdio>
 #include <memory>
 
+#include <unistd.h>
+
 namespace lumora::bench {
 
 /// The date the demo stores are made on and the benchmarks run at: a fixed day, so a kept
@@ -125,6 +127,9 @@ public:
             std::fprintf(stderr, "cannot copy the kept store from %s\n", qPrintable(keptDirectory));
             std::exit(1);
         }
+        // The copy's dirty pages are written out before anything is timed, so that a later
+        // benchmark's commits do not wait behind them.
+        ::sync();
         m_location = store::StoreLocation::sqlite(data);
     }
     const store::StoreLocation &location() const { return m_location; }
