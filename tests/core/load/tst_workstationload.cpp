@@ -2,7 +2,8 @@
 // Several workstations on one store at once, each its own process with its own session: they
 // open documents, sell the same few parts on them, and issue or delete them. Afterwards every
 // invoice number is used once and without gaps, every part's stock agrees with its movements
-// and with what the open documents hold, and no session or lock is left behind.
+// and with what the open documents hold, and no session or lock is left behind - also when one
+// workstation is killed while it works.
 //
 // The test starts its own program again as the workstations ("--workstation"). Its size:
 //   LUMORA_LOAD_WORKSTATIONS  workstations (default 4 on SQLite, 8 on PostgreSQL)
@@ -172,6 +173,105 @@ int runWorkstation(const QStringList &args)
     return 0;
 }
 
+/// A store with the shared parts, and the workstations started on it.
+struct Floor {
+    TestStore ts;
+    std::unique_ptr<store::Store> s;
+    bool postgres = false;
+    std::vector<std::unique_ptr<QProcess>> runs;
+
+    Floor()
+    {
+        s = ts.openWithSchema();
+        InitializeStore(*s);
+        postgres = ts.backend() == TestStore::Backend::PostgreSQL;
+        for (int i = 0; i < kParts; ++i)
+            s->insert(S("Stock"), Row{{S("Part ID"), partId(i)}, {S("Stock #"), S("LP%1").arg(i)}, {S("Type #"), S("s1")},
+                                      {S("Supplier #"), S("NONE")}, {S("Description"), S("LOAD PART %1").arg(i)},
+                                      {S("Stock In Hand"), kOpeningStock}, {S("Allocated"), 0.0},
+                                      {S("Minimum Stock"), 0}, {S("Vat Code"), S("v1")},
+                                      {S("Retail Price"), QVariant::fromValue(Money::fromDouble(12))},
+                                      {S("Trade Price"), QVariant::fromValue(Money::fromDouble(9))},
+                                      {S("Cost Price"), QVariant::fromValue(Money::fromDouble(6))}});
+    }
+
+    QProcess &start(int station, int documents)
+    {
+        auto p = std::make_unique<QProcess>();
+        p->setProcessChannelMode(QProcess::SeparateChannels);
+        p->start(QCoreApplication::applicationFilePath(),
+                 {S("--workstation"), QString::number(station), postgres ? ts.location().url : ts.location().dataDirectory,
+                  QString::number(documents)});
+        runs.push_back(std::move(p));
+        return *runs.back();
+    }
+
+    /// Waits for a workstation and adds what it did to the tally; false when it failed.
+    static bool collect(QProcess &p, QHash<QString, int> &tally)
+    {
+        if (p.state() != QProcess::NotRunning && !p.waitForFinished(-1))
+            return false;
+        const QByteArray err = p.readAllStandardError();
+        if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+            qWarning("a workstation failed: %s", err.constData());
+            return false;
+        }
+        const QJsonObject o = QJsonDocument::fromJson(p.readAllStandardOutput().trimmed()).object();
+        for (auto it = o.begin(); it != o.end(); ++it)
+            tally[it.key()] += it.value().toInt();
+        return true;
+    }
+
+    /// Invoice numbers used once each without gaps, stock that agrees with its movements and with
+    /// the open documents, and no session or lock left. Returns the number of issued invoices.
+    int verify()
+    {
+        QSet<int> numbers;
+        const std::vector<Row> heads = s->select(S("Histhead"));
+        for (const Row &h : heads)
+            numbers.insert(h.integer(S("Invoice No")));
+        [&] { QCOMPARE(int(numbers.size()), int(heads.size())); }();
+        if (!numbers.isEmpty()) {
+            const int first = *std::min_element(numbers.cbegin(), numbers.cend());
+            for (int n = first; n < first + int(numbers.size()); ++n)
+                [&] { QVERIFY2(numbers.contains(n), qPrintable(S("invoice number %1 is missing").arg(n))); }();
+        }
+
+        QHash<QString, double> moved, held;
+        for (const Row &m : s->select(S("tracer")))
+            moved[m.text(S("PartID"))] += m.number(S("Movement"));
+        QSet<int> open;
+        for (const Row &h : s->select(S("Invhead"), {{S("Location"), S("<>"), S("Z")}}))
+            open.insert(h.integer(S("Invoice #")));
+        for (const Row &l : s->select(S("InvLine"), {{S("Type #"), S("="), S("s1")}}))
+            if (open.contains(l.integer(S("Invoice #"))))
+                held[l.text(S("Part ID"))] += l.number(S("Quantity"));
+        for (int i = 0; i < kParts; ++i) {
+            const Row part = *s->findKey(S("Stock"), {partId(i)});
+            const double inHand = part.number(S("Stock In Hand")), allocated = part.number(S("Allocated"));
+            [&] {
+                QVERIFY2(qFuzzyCompare(1 + inHand + allocated, 1 + kOpeningStock + moved.value(partId(i))),
+                         qPrintable(S("%1: %2 in hand + %3 allocated, but the movements say %4")
+                                        .arg(partId(i))
+                                        .arg(inHand)
+                                        .arg(allocated)
+                                        .arg(kOpeningStock + moved.value(partId(i)))));
+                QVERIFY2(qFuzzyCompare(1 + allocated, 1 + held.value(partId(i))),
+                         qPrintable(S("%1: %2 allocated, but open documents hold %3")
+                                        .arg(partId(i))
+                                        .arg(allocated)
+                                        .arg(held.value(partId(i)))));
+            }();
+        }
+
+        [&] {
+            QCOMPARE(s->count(S("_Lock")), qint64(0));
+            QCOMPARE(s->count(S("_Session")), qint64(0));
+        }();
+        return int(heads.size());
+    }
+};
+
 } // namespace
 
 class TestWorkstationLoad : public QObject {
@@ -187,48 +287,24 @@ private Q_SLOTS:
     void shouldKeepNumbersStockAndLocksRightWithManyWorkstations()
     {
         // GIVEN a store with a few stocked parts
-        TestStore ts;
-        std::unique_ptr<store::Store> s = ts.openWithSchema();
-        InitializeStore(*s);
-        for (int i = 0; i < kParts; ++i)
-            s->insert(S("Stock"), Row{{S("Part ID"), partId(i)}, {S("Stock #"), S("LP%1").arg(i)}, {S("Type #"), S("s1")},
-                                      {S("Supplier #"), S("NONE")}, {S("Description"), S("LOAD PART %1").arg(i)},
-                                      {S("Stock In Hand"), kOpeningStock}, {S("Allocated"), 0.0},
-                                      {S("Minimum Stock"), 0}, {S("Vat Code"), S("v1")},
-                                      {S("Retail Price"), QVariant::fromValue(Money::fromDouble(12))},
-                                      {S("Trade Price"), QVariant::fromValue(Money::fromDouble(9))},
-                                      {S("Cost Price"), QVariant::fromValue(Money::fromDouble(6))}});
-        const bool postgres = ts.backend() == TestStore::Backend::PostgreSQL;
-        const int stations = sizeSetting("LUMORA_LOAD_WORKSTATIONS", postgres ? 8 : 4);
+        Floor f;
+        const int stations = sizeSetting("LUMORA_LOAD_WORKSTATIONS", f.postgres ? 8 : 4);
         const int documents = sizeSetting("LUMORA_LOAD_DOCUMENTS", 12);
-        const QString where = postgres ? ts.location().url : ts.location().dataDirectory;
 
         // WHEN every workstation works through its documents at the same time
         QElapsedTimer timer;
         timer.start();
-        std::vector<std::unique_ptr<QProcess>> runs;
-        for (int w = 1; w <= stations; ++w) {
-            auto p = std::make_unique<QProcess>();
-            p->setProcessChannelMode(QProcess::SeparateChannels);
-            p->start(QCoreApplication::applicationFilePath(),
-                     {S("--workstation"), QString::number(w), where, QString::number(documents)});
-            runs.push_back(std::move(p));
-        }
+        for (int w = 1; w <= stations; ++w)
+            f.start(w, documents);
         QHash<QString, int> tally;
-        for (const auto &p : runs) {
-            QVERIFY2(p->waitForFinished(-1), "a workstation did not finish");
-            const QByteArray err = p->readAllStandardError();
-            QVERIFY2(p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0, err.constData());
-            const QJsonObject o = QJsonDocument::fromJson(p->readAllStandardOutput().trimmed()).object();
-            for (auto it = o.begin(); it != o.end(); ++it)
-                tally[it.key()] += it.value().toInt();
-        }
+        for (const auto &p : f.runs)
+            QVERIFY(Floor::collect(*p, tally));
         const double seconds = timer.elapsed() / 1000.0;
         const int operations = tally.value(S("opened")) + tally.value(S("linesAdded")) + tally.value(S("issued"))
             + tally.value(S("deleted")) + tally.value(S("writtenOff"));
         qInfo("%d workstations (%s): %d documents opened, %d lines added (%d refused while another held the part), "
               "%d issued, %d deleted, %d written off, %d left open; %d operations in %.1f s, %.1f a second",
-              stations, postgres ? "PostgreSQL" : "SQLite", tally.value(S("opened")), tally.value(S("linesAdded")),
+              stations, f.postgres ? "PostgreSQL" : "SQLite", tally.value(S("opened")), tally.value(S("linesAdded")),
               tally.value(S("linesRefused")), tally.value(S("issued")), tally.value(S("deleted")),
               tally.value(S("writtenOff")), tally.value(S("leftOpen")), operations, seconds, operations / seconds);
 
@@ -236,45 +312,42 @@ private Q_SLOTS:
         QCOMPARE(tally.value(S("opened")), stations * documents);
         QVERIFY(tally.value(S("issued")) > 0);
         QVERIFY(tally.value(S("linesAdded")) > 0);
+        // AND the numbers, the stock and the locks are right, every issue in the history
+        const int issued = f.verify();
+        QCOMPARE(issued, tally.value(S("issued")));
+    }
 
-        // AND every issued invoice has its own number, with none missing between the first and last
-        QSet<int> numbers;
-        const std::vector<Row> heads = s->select(S("Histhead"));
-        for (const Row &h : heads)
-            numbers.insert(h.integer(S("Invoice No")));
-        QCOMPARE(int(heads.size()), tally.value(S("issued")));
-        QCOMPARE(int(numbers.size()), int(heads.size()));
-        const int first = *std::min_element(numbers.cbegin(), numbers.cend());
-        for (int n = first; n < first + int(numbers.size()); ++n)
-            QVERIFY2(numbers.contains(n), qPrintable(S("invoice number %1 is missing").arg(n)));
+    void shouldStayRightWhenAWorkstationIsKilledMidWork()
+    {
+        // GIVEN two workstations at work, and a third killed while it works
+        Floor f;
+        f.start(1, 20);
+        f.start(2, 20);
+        QProcess &victim = f.start(3, 10000);
+        QVERIFY(victim.waitForStarted());
+        QTest::qWait(f.postgres ? 800 : 400);
+        QCOMPARE(victim.state(), QProcess::Running);
+        victim.kill(); // SIGKILL: nothing released, a transaction perhaps half done
+        QVERIFY(victim.waitForFinished());
+        QHash<QString, int> tally;
+        QVERIFY(Floor::collect(*f.runs[0], tally));
+        QVERIFY(Floor::collect(*f.runs[1], tally));
 
-        // AND every part's stock is its opening figure plus its movements, and what is allocated
-        // is what the documents still open hold
-        QHash<QString, double> moved, held;
-        for (const Row &m : s->select(S("tracer")))
-            moved[m.text(S("PartID"))] += m.number(S("Movement"));
-        QSet<int> open;
-        for (const Row &h : s->select(S("Invhead"), {{S("Location"), S("<>"), S("Z")}}))
-            open.insert(h.integer(S("Invoice #")));
-        for (const Row &l : s->select(S("InvLine"), {{S("Type #"), S("="), S("s1")}}))
-            if (open.contains(l.integer(S("Invoice #"))))
-                held[l.text(S("Part ID"))] += l.number(S("Quantity"));
-        for (int i = 0; i < kParts; ++i) {
-            const Row part = *s->findKey(S("Stock"), {partId(i)});
-            const double inHand = part.number(S("Stock In Hand")), allocated = part.number(S("Allocated"));
-            QVERIFY2(qFuzzyCompare(1 + inHand + allocated, 1 + kOpeningStock + moved.value(partId(i))),
-                     qPrintable(S("%1: %2 in hand + %3 allocated, but the movements say %4")
-                                    .arg(partId(i))
-                                    .arg(inHand)
-                                    .arg(allocated)
-                                    .arg(kOpeningStock + moved.value(partId(i)))));
-            QVERIFY2(qFuzzyCompare(1 + allocated, 1 + held.value(partId(i))),
-                     qPrintable(S("%1: %2 allocated, but open documents hold %3").arg(partId(i)).arg(allocated).arg(held.value(partId(i)))));
+        // WHEN the next program clears the sessions of ended programs (as every start does)
+        {
+            platform::SystemClock clock;
+            std::unique_ptr<store::Store> next = store::Store::open(f.ts.location());
+            QTRY_VERIFY_WITH_TIMEOUT(
+                [&] {
+                    store::Sessions sessions(*next, store::Sessions::Identity{S("BAY9"), S("load"), 9, clock.now()}, clock);
+                    return sessions.liveSessionCount() == 1;
+                }(),
+                5000);
         }
 
-        // AND no workstation's session or record lock is left behind
-        QCOMPARE(s->count(S("_Lock")), qint64(0));
-        QCOMPARE(s->count(S("_Session")), qint64(0));
+        // THEN the killed workstation left no gap, no stock drift and no lock behind
+        QVERIFY(f.verify() >= tally.value(S("issued")));
+        QVERIFY(f.s->count(S("Invhead")) > 0 || f.s->count(S("Histhead")) > 0);
     }
 };
 
