@@ -705,4 +705,21 @@ Outcome ReturnAllLinesAndDelete(EditorServices &s, int invoiceNo)
     return Outcome::done();
 }
 
+EditorChoices ReadEditorChoices(store::Store &st)
+{
+    EditorChoices c;
+    const QString name = st.f(S("Customer"), S("Name")), id = st.f(S("Customer"), S("Customer ID"));
+    for (const Row &r : st.rows(S("SELECT ") + id + S(", ") + name + S(" FROM ") + st.t(S("Customer")) + S(" ORDER BY ")
+                                    + name + S(", ") + id,
+                                {}, S("Customer")))
+        c.customers.push_back({r.text(S("Name")), r.integer(S("Customer ID"))});
+    for (const Row &t : st.select(S("TERMS"), {}, {{S("Terms #")}}))
+        c.terms.push_back({t.text(S("Terms Description")), t.text(S("Terms #"))});
+    for (const Row &l : st.select(S("Location"), {{S("Code"), S("<>"), S("Z")}}, {{S("Code")}}))
+        c.locations.push_back({l.text(S("Location")).isEmpty() ? l.text(S("Code")) : l.text(S("Location")), l.text(S("Code"))});
+    for (const Row &t : st.select(S("SaleType"), {}, {{S("Sale #")}}))
+        c.saleTypes.push_back({t.text(S("Sale Type")), t.text(S("Sale #"))});
+    return c;
+}
+
 } // namespace lumora::sales

@@ -103,6 +103,21 @@ struct EditorWindowState {
     QString terms;                  ///< the customer's Terms #
 };
 
+/// One entry of the editor's choice lists: the text shown and the value stored.
+struct EditorChoice {
+    QString text;
+    QVariant value;
+};
+
+/// The editor's choice lists: every customer by name (its Customer ID), the terms (Terms #), the
+/// locations other than "Z" by code (Code; the location's name shown, else its code) and the
+/// sale types (Sale #). The customers are read with their name and number only: a busy garage has
+/// tens of thousands.
+struct EditorChoices {
+    std::vector<EditorChoice> customers, terms, locations, saleTypes;
+};
+EditorChoices ReadEditorChoices(store::Store &store);
+
 /// The rules of the invoice editor for one document: opening, the header, the customer and
 /// vehicle rules, the switch to an earlier document of the customer and the close sequence. The
 /// window renders what these return; lumora-admin applies them headlessly.

@@ -438,14 +438,15 @@ void InvoiceEditorWindow::fillLists()
     const QSignalBlocker b1(m_customer), b2(m_terms), b3(m_location), b4(m_saleType);
     // A blank entry: no customer, which opens the customer record on a new customer.
     m_customer->addItem(QString(), 0);
-    for (const Row &c : m_s.store.select(S("Customer"), {}, {{S("Name")}}))
-        m_customer->addItem(c.text(S("Name")), c.integer(S("Customer ID")));
-    for (const Row &t : m_s.store.select(S("TERMS"), {}, {{S("Terms #")}}))
-        m_terms->addItem(t.text(S("Terms Description")), t.text(S("Terms #")));
-    for (const Row &l : m_s.store.select(S("Location"), {{S("Code"), S("<>"), S("Z")}}, {{S("Code")}}))
-        m_location->addItem(l.text(S("Location")).isEmpty() ? l.text(S("Code")) : l.text(S("Location")), l.text(S("Code")));
-    for (const Row &t : m_s.store.select(S("SaleType"), {}, {{S("Sale #")}}))
-        m_saleType->addItem(t.text(S("Sale Type")), t.text(S("Sale #")));
+    const sales::EditorChoices choices = sales::ReadEditorChoices(m_s.store);
+    const auto fill = [](QComboBox *box, const std::vector<sales::EditorChoice> &list) {
+        for (const sales::EditorChoice &c : list)
+            box->addItem(c.text, c.value);
+    };
+    fill(m_customer, choices.customers);
+    fill(m_terms, choices.terms);
+    fill(m_location, choices.locations);
+    fill(m_saleType, choices.saleTypes);
 }
 
 void InvoiceEditorWindow::refreshAll()
@@ -630,11 +631,8 @@ void InvoiceEditorWindow::leaveCustomerBox()
             if (!dialog.openNew() || dialog.exec() != QDialog::Accepted || dialog.customerId() <= 0)
                 return std::nullopt;
             const int id = dialog.customerId();
-            const auto row = m_s.store.findKey(S("Customer"), {id});
-            if (row) {
-                const QSignalBlocker block(m_customer);
-                m_customer->addItem(row->text(S("Name")), id);
-            }
+            const QSignalBlocker block(m_customer);
+            m_customer->addItem(m_data.customerName(id), id);
             return id;
         };
         m_ed.leaveCustomerBox(newCustomer, filter);

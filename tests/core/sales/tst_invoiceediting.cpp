@@ -165,6 +165,32 @@ private Q_SLOTS:
         QCOMPARE(admin(f, {S("document"), S("set"), QString::number(estimate), S("--mileage"), S("1")}).code, 3);
     }
 
+    void shouldOfferTheChoiceListsInOrder()
+    {
+        Fixture f;
+        f.customer(170, S("ABBEY MOTORS"), S("t1"));
+        if (!f.s->findKey(S("Location"), {S("Z")}))
+            f.s->insert(S("Location"), Row{{S("Code"), S("Z")}, {S("Location"), S("DELETED")}});
+
+        const EditorChoices c = ReadEditorChoices(*f.s);
+
+        // Customers by name with their numbers; location Z (deleted documents) is never offered.
+        QStringList names, codes;
+        for (const EditorChoice &e : c.customers)
+            names << e.text;
+        for (const EditorChoice &e : c.locations)
+            codes << e.value.toString();
+        QCOMPARE(names.mid(names.indexOf(S("ABBEY MOTORS")), 3), (QStringList{S("ABBEY MOTORS"), S("ALAN PARK"), S("BETTY COX")}));
+        QCOMPARE(c.customers.at(size_t(names.indexOf(S("BETTY COX")))).value.toInt(), 160);
+        QStringList sorted = names;
+        sorted.sort();
+        QCOMPARE(names, sorted);
+        QVERIFY(codes.contains(S("W")));
+        QVERIFY(!codes.contains(S("Z")));
+        QVERIFY(!c.terms.empty());
+        QVERIFY(!c.saleTypes.empty());
+    }
+
     void shouldLeaveNoDocumentWhenTheNumberCannotBeDrawn()
     {
         // GIVEN a number draw that fails
