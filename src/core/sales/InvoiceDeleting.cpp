@@ -13,7 +13,6 @@
 #include "stock/PartRules.h"
 #include "store/Store.h"
 
-#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -29,17 +28,6 @@ const QString kInvLine = S("InvLine");
 const QString kStock = S("Stock");
 const QString kOrders = S("Orders");
 const QString kNo = S("Invoice #");
-
-store::Cond eq(const QString &field, const QVariant &value)
-{
-    return {field, S("="), value};
-}
-
-/// A quantity as the log shows it: up to two places, no trailing zeros.
-QString num(double v)
-{
-    return QString::number(v, 'f', 2).remove(QRegularExpression(S("\\.?0+$")));
-}
 
 bool isStocked(const Row &line)
 {
@@ -119,7 +107,7 @@ DeleteDocumentResult DeleteOpenDocument(EditorServices &s, int invoiceNo,
     const QString customerName = InvoiceData(st, s.clock).customerName(header->integer(S("Customer ID")));
 
     // 1. One-off orders: any placed one keeps the document; unplaced ones go with it.
-    const auto orders = st.select(kOrders, {eq(kNo, invoiceNo)});
+    const auto orders = st.select(kOrders, {store::Equals(kNo, invoiceNo)});
     const bool hasOrders = !orders.empty();
     for (const Row &o : orders) {
         if (!o.isNull(S("Date Ordered"))) {
@@ -131,11 +119,11 @@ DeleteDocumentResult DeleteOpenDocument(EditorServices &s, int invoiceNo,
         return R::Cancelled;
     auto removeOrders = [&] {
         if (hasOrders)
-            st.remove(kOrders, {eq(kNo, invoiceNo)});
+            st.remove(kOrders, {store::Equals(kNo, invoiceNo)});
     };
 
     // 2.
-    const auto lines = st.select(kInvLine, {eq(kNo, invoiceNo)}, {{S("Line #")}});
+    const auto lines = st.select(kInvLine, {store::Equals(kNo, invoiceNo)}, {{S("Line #")}});
     const bool stocked = std::any_of(lines.begin(), lines.end(), isStocked);
 
     // 4. Nothing in stock to deal with: the document goes.
@@ -144,8 +132,8 @@ DeleteDocumentResult DeleteOpenDocument(EditorServices &s, int invoiceNo,
             return R::Cancelled;
         store::Transaction tx(st);
         removeOrders();
-        st.remove(kInvLine, {eq(kNo, invoiceNo)});
-        st.remove(kInvhead, {eq(kNo, invoiceNo)});
+        st.remove(kInvLine, {store::Equals(kNo, invoiceNo)});
+        st.remove(kInvhead, {store::Equals(kNo, invoiceNo)});
         tx.commit();
         return R::Erased;
     }
@@ -167,7 +155,7 @@ DeleteDocumentResult DeleteOpenDocument(EditorServices &s, int invoiceNo,
     HeldRecordLocks stockLocks(s.sessions);
     for (const Row &line : lines) {
         const QString partId = line.text(S("Part ID"));
-        if (!isStocked(line) || partId.isEmpty() || st.count(kStock, {eq(S("Part ID"), partId)}) == 0)
+        if (!isStocked(line) || partId.isEmpty() || st.count(kStock, {store::Equals(S("Part ID"), partId)}) == 0)
             continue;
         if (!stockLocks.take(kStock, partId)) {
             prompter.inform(delete_text::partsBeingEdited());
@@ -185,7 +173,7 @@ DeleteDocumentResult DeleteOpenDocument(EditorServices &s, int invoiceNo,
             ReturnLineToStock(st, invoiceNo, line, entries);
             entries << docNo + S(" - INVOICE DELETED ") + customerName + S(" - Parts returned to stock");
         }
-        st.update(kInvhead, Row{{S("Location"), S("Z")}}, {eq(kNo, invoiceNo)});
+        st.update(kInvhead, Row{{S("Location"), S("Z")}}, {store::Equals(kNo, invoiceNo)});
         tx.commit();
         log(entries);
         return R::MarkedDeleted;
@@ -205,14 +193,14 @@ DeleteDocumentResult DeleteOpenDocument(EditorServices &s, int invoiceNo,
                 continue; // no stock record: nothing is allocated to write off
             const double qty = line.number(S("Quantity"));
             st.update(kStock, Row{{S("Allocated"), RoundMoney(2, rec->number(S("Allocated")) - qty)}},
-                      {eq(S("Part ID"), partId)});
-            entries << docNo + S("INVOICE LINE DELETE - ") + rec->text(S("Stock #")) + S(" x ") + num(qty)
+                      {store::Equals(S("Part ID"), partId)});
+            entries << docNo + S("INVOICE LINE DELETE - ") + rec->text(S("Stock #")) + S(" x ") + QuantityText(qty)
                     + S(" - NOT TO STOCK");
             const QString partNo = line.text(S("Stock #")).isEmpty() ? rec->text(S("Stock #")) : line.text(S("Stock #"));
             movements.write(stock::Movement::invoiceWriteOff(computerName, partId, partNo, RoundMoney(2, qty),
                                                              stock::MoneyOf(line, S("Cost Price"))));
         }
-        st.update(kInvhead, Row{{S("Location"), S("Z")}}, {eq(kNo, invoiceNo)});
+        st.update(kInvhead, Row{{S("Location"), S("Z")}}, {store::Equals(kNo, invoiceNo)});
         tx.commit();
     }
     log(entries);

@@ -37,11 +37,6 @@ const QString kThisComputer = S("ThisComputer");
 const QString kEmpty = S("#EMPTY#");
 const QString kOrder = S("#ORDER#");
 
-store::Cond eq(const QString &field, const QVariant &value)
-{
-    return {field, S("="), value};
-}
-
 bool isSystemCustomer(int id)
 {
     return id >= 1 && id <= 3;
@@ -92,7 +87,7 @@ QString selectClientFirst() { return S("Please select a client first"); }
 
 bool InvoiceEditing::customerHasHistory()
 {
-    return m_s.store.count(S("Histhead"), {eq(kCustId, customerId())}) > 0;
+    return m_s.store.count(S("Histhead"), {store::Equals(kCustId, customerId())}) > 0;
 }
 
 QString InvoiceEditing::customerRef()
@@ -203,12 +198,12 @@ int InvoiceEditing::customerId()
 
 int InvoiceEditing::lineCount()
 {
-    return int(m_s.store.count(kInvLine, {eq(kNo, m_invoiceNo)}));
+    return int(m_s.store.count(kInvLine, {store::Equals(kNo, m_invoiceNo)}));
 }
 
 void InvoiceEditing::updateHeader(const Row &values)
 {
-    m_s.store.update(kInvhead, values, {eq(kNo, m_invoiceNo)});
+    m_s.store.update(kInvhead, values, {store::Equals(kNo, m_invoiceNo)});
 }
 
 Row InvoiceEditing::customer(int id)
@@ -441,9 +436,9 @@ Outcome InvoiceEditing::switchToEarlier(int earlier, int id)
             // The moved lines follow the earlier document's last line: last + 1, + 2, … for each
             // whole line number, so that a text item's lines (x, x.01, …) and a part's export note
             // lines stay together under their new number.
-            const auto last = m_s.store.first(kInvLine, {eq(kNo, earlier)}, {{S("Line #"), true}});
+            const auto last = m_s.store.first(kInvLine, {store::Equals(kNo, earlier)}, {{S("Line #"), true}});
             const double base = last ? std::floor(std::round(last->number(S("Line #")) * 100.0) / 100.0) : 0;
-            const auto lines = m_s.store.select(kInvLine, {eq(kNo, m_invoiceNo)}, {{S("Line #")}});
+            const auto lines = m_s.store.select(kInvLine, {store::Equals(kNo, m_invoiceNo)}, {{S("Line #")}});
             double next = base;
             double previousWhole = -1;
             for (const Row &line : lines) {
@@ -455,11 +450,11 @@ Outcome InvoiceEditing::switchToEarlier(int earlier, int id)
                 }
                 const double moved = std::round((next + (n - whole)) * 100.0) / 100.0;
                 m_s.store.update(kInvLine, Row{{kNo, earlier}, {S("Line #"), moved}},
-                                 {eq(kNo, m_invoiceNo), eq(S("Line #"), line.value(S("Line #")))});
+                                 {store::Equals(kNo, m_invoiceNo), store::Equals(S("Line #"), line.value(S("Line #")))});
             }
-            m_s.store.update(S("Orders"), Row{{kNo, earlier}}, {eq(kNo, m_invoiceNo)});
+            m_s.store.update(S("Orders"), Row{{kNo, earlier}}, {store::Equals(kNo, m_invoiceNo)});
         }
-        m_s.store.remove(kInvhead, {eq(kNo, m_invoiceNo)});
+        m_s.store.remove(kInvhead, {store::Equals(kNo, m_invoiceNo)});
         tx.commit();
     } catch (...) {
         unlockEarlier();
@@ -497,7 +492,7 @@ Outcome InvoiceEditing::chooseTerms(const QString &terms)
         m_s.prompter.inform(editor_text::customerBeingEdited());
         return Outcome::refused(editor_text::customerBeingEdited());
     }
-    m_s.store.update(kCustomer, Row{{S("Terms #"), terms}}, {eq(kCustId, id)});
+    m_s.store.update(kCustomer, Row{{S("Terms #"), terms}}, {store::Equals(kCustId, id)});
     return Outcome::done();
 }
 
@@ -523,8 +518,8 @@ Outcome InvoiceEditing::chooseLocation(const QString &code)
     if (loc == QLatin1String("E")) {
         if (m_estimate)
             return Outcome::done();
-        const qint64 stocked = m_s.store.count(kInvLine, {eq(kNo, m_invoiceNo), {S("Type #"), S("="), S("s1")}})
-            + m_s.store.count(kInvLine, {eq(kNo, m_invoiceNo), {S("Type #"), S("="), S("s5")}});
+        const qint64 stocked = m_s.store.count(kInvLine, {store::Equals(kNo, m_invoiceNo), {S("Type #"), S("="), S("s1")}})
+            + m_s.store.count(kInvLine, {store::Equals(kNo, m_invoiceNo), {S("Type #"), S("="), S("s5")}});
         if (stocked > 0) {
             m_s.prompter.inform(editor_text::cannotBeEstimate());
             updateHeader(Row{{kLocation, S("A")}});
@@ -586,7 +581,7 @@ void InvoiceEditing::setInvoiceAddress(const QString &text)
     if (isSystemCustomer(id))
         updateHeader(Row{{S("Invoice Address"), limited}});
     else
-        m_s.store.update(kCustomer, Row{{S("Invoice Address"), limited}}, {eq(kCustId, id)});
+        m_s.store.update(kCustomer, Row{{S("Invoice Address"), limited}}, {store::Equals(kCustId, id)});
 }
 
 void InvoiceEditing::setShippingAddress(const QString &text)
@@ -596,7 +591,7 @@ void InvoiceEditing::setShippingAddress(const QString &text)
     if (isSystemCustomer(id))
         updateHeader(Row{{S("Shipping Address"), limited}});
     else
-        m_s.store.update(kCustomer, Row{{S("Shipping Address"), limited}}, {eq(kCustId, id)});
+        m_s.store.update(kCustomer, Row{{S("Shipping Address"), limited}}, {store::Equals(kCustId, id)});
 }
 
 QString InvoiceEditing::profitText(QChar currencySymbol)
@@ -636,7 +631,7 @@ InvoiceEditing::CloseResult InvoiceEditing::close(bool byInactivity)
     if (empty && !byInactivity) {
         if (m_s.prompter.confirm(editor_text::deleteEmpty(k))) {
             writeLog(num + S("EMPTY DOC deleted"));
-            m_s.store.remove(kInvhead, {eq(kNo, m_invoiceNo)});
+            m_s.store.remove(kInvhead, {store::Equals(kNo, m_invoiceNo)});
             release();
             m_invoiceNo = 0;
             return CloseResult::Deleted;
@@ -657,7 +652,7 @@ InvoiceEditing::CloseResult InvoiceEditing::close(bool byInactivity)
     updateHeader(values);
     if (!isSystemCustomer(id) && !c.isEmpty() && c.text(S("Terms #")) != QLatin1String("t3") && systemFlag(S("PrevRef"))
         && ref != kOrder && ref != kEmpty && !lockedByAnyone(kCustomer, QString::number(id))) {
-        m_s.store.update(kCustomer, Row{{S("Ref"), ref.isEmpty() ? QVariant() : QVariant(ref)}}, {eq(kCustId, id)});
+        m_s.store.update(kCustomer, Row{{S("Ref"), ref.isEmpty() ? QVariant() : QVariant(ref)}}, {store::Equals(kCustId, id)});
     }
     writeLog(num + S(" CLOSED"));
     release();
@@ -669,7 +664,7 @@ InvoiceEditing::CloseResult InvoiceEditing::close(bool byInactivity)
 
 Outcome ReturnAllLinesAndDelete(EditorServices &s, int invoiceNo)
 {
-    const auto lines = s.store.select(kInvLine, {eq(kNo, invoiceNo)}, {{S("Line #")}});
+    const auto lines = s.store.select(kInvLine, {store::Equals(kNo, invoiceNo)}, {{S("Line #")}});
     QStringList parts;
     // Every stock record must be free before anything is changed.
     for (const Row &line : lines) {
@@ -697,7 +692,7 @@ Outcome ReturnAllLinesAndDelete(EditorServices &s, int invoiceNo)
                 for (const QString &entry : entries)
                     s.log(entry);
         }
-        s.store.remove(kInvLine, {eq(kNo, invoiceNo)});
+        s.store.remove(kInvLine, {store::Equals(kNo, invoiceNo)});
         tx.commit();
     }
     for (const QString &partId : parts)

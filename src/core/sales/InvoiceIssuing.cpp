@@ -37,11 +37,6 @@ const QString kStock = S("Stock");
 const QString kNo = S("Invoice #");
 const QString kOrderRef = S("#ORDER#");
 
-store::Cond eq(const QString &field, const QVariant &value)
-{
-    return {field, S("="), value};
-}
-
 /// An empty text stays empty in the store rather than becoming "".
 QVariant textOrNull(const QString &text)
 {
@@ -179,7 +174,7 @@ bool ConfirmPaymentPage(EditorServices &s, int invoiceNo, bool paymentPage, std:
         s.prompter.inform(issue_text::chooseMethodOfPayment());
         return false;
     }
-    s.store.update(kInvhead, Row{{S("Reference"), QVariant()}}, {eq(kNo, invoiceNo), eq(S("Reference"), kOrderRef)});
+    s.store.update(kInvhead, Row{{S("Reference"), QVariant()}}, {store::Equals(kNo, invoiceNo), store::Equals(S("Reference"), kOrderRef)});
     return true;
 }
 
@@ -211,8 +206,8 @@ int TransferOneOffs(EditorServices &s, const Row &header)
                                      {S("Customer ID"), header.value(S("Customer ID"))},
                                      {S("Date"), s.clock.today()},
                                      {S("Reference"), kOrderRef}});
-        s.store.update(kInvLine, Row{{kNo, number}}, {eq(kNo, invoiceNo), eq(S("Type #"), S("s5"))});
-        s.store.update(S("Orders"), Row{{kNo, number}}, {eq(kNo, invoiceNo)});
+        s.store.update(kInvLine, Row{{kNo, number}}, {store::Equals(kNo, invoiceNo), store::Equals(S("Type #"), S("s5"))});
+        s.store.update(S("Orders"), Row{{kNo, number}}, {store::Equals(kNo, invoiceNo)});
         tx.commit();
     }
     writeLog(s, S("ONE OFFS transfered from ") + QString::number(invoiceNo) + S(" to ") + QString::number(number));
@@ -288,7 +283,7 @@ IssuePreparation PrepareIssue(EditorServices &s, const IssueRequest &request)
         return out;
     }
     // 6. One-off orders may wait on a document of their own.
-    if (s.store.count(S("Orders"), {eq(kNo, request.invoiceNo)}) > 0
+    if (s.store.count(S("Orders"), {store::Equals(kNo, request.invoiceNo)}) > 0
         && s.prompter.confirm(issue_text::oneOffTransfer())) {
         out.oneOffDocument = TransferOneOffs(s, h);
         if (out.oneOffDocument == 0)
@@ -344,7 +339,7 @@ IssueLines ReadLines(store::Store &st, const platform::Clock &clock, int invoice
                      bool webDefRetail)
 {
     IssueLines out;
-    out.rows = st.select(kInvLine, {eq(kNo, invoiceNo)}, {{S("Line #")}});
+    out.rows = st.select(kInvLine, {store::Equals(kNo, invoiceNo)}, {{S("Line #")}});
     out.stock = InvoiceData(st, clock).stockOfDocument(invoiceNo);
     QHash<QString, double> rates;
     for (const Row &v : st.select(S("VAT")))
@@ -413,7 +408,7 @@ IssueAttempt RunIssue(EditorServices &s, const IssueOptions &o)
     const auto system = st.first(S("System"));
 
     // The stock records are locked before they are read, so that their figures are current.
-    const auto lineRows = st.select(kInvLine, {eq(kNo, o.invoiceNo), eq(S("Type #"), S("s1"))});
+    const auto lineRows = st.select(kInvLine, {store::Equals(kNo, o.invoiceNo), store::Equals(S("Type #"), S("s1"))});
     QSet<QString> stocked;
     for (const Row &r : lineRows) {
         const QString partId = r.text(S("Part ID"));
@@ -432,7 +427,7 @@ IssueAttempt RunIssue(EditorServices &s, const IssueOptions &o)
         out.status = Status::NoNumber;
         return out;
     }
-    if (st.count(kHisthead, {eq(S("Invoice No"), out.number)}) > 0) {
+    if (st.count(kHisthead, {store::Equals(S("Invoice No"), out.number)}) > 0) {
         // The number stays used, so that the next attempt draws a fresh one.
         out.status = Status::NumberUsed;
         locks.releaseAll();
@@ -492,14 +487,14 @@ IssueAttempt RunIssue(EditorServices &s, const IssueOptions &o)
         const double inHand = fig->first;
         const double allocated = std::max(0.0, RoundMoney(2, fig->second - l.quantity));
         figures.insert(l.partId, {inHand, allocated});
-        st.update(kStock, Row{{S("Allocated"), allocated}}, {eq(S("Part ID"), l.partId)});
+        st.update(kStock, Row{{S("Allocated"), allocated}}, {store::Equals(S("Part ID"), l.partId)});
         stock::Movement m = stock::Movement::sale(customerName, docNo, l.partId, v.stockLU, l.quantity, v.lineTotal);
         m.ttlStock = inHand + allocated;
         movements.write(m);
     }
 
-    st.remove(kInvLine, {eq(kNo, o.invoiceNo)});
-    st.remove(kInvhead, {eq(kNo, o.invoiceNo)});
+    st.remove(kInvLine, {store::Equals(kNo, o.invoiceNo)});
+    st.remove(kInvhead, {store::Equals(kNo, o.invoiceNo)});
     QStringList perfLog;
     AddToPerformance(s, o.invoiceNo, today, pricing.termsCode, doc.totals.totalExVat, doc.totals.invoiceCost, perfLog);
     locks.releaseAll();

@@ -29,10 +29,6 @@ using S = QString;
 const QString kStock = QStringLiteral("Stock");
 const QString kLine = QStringLiteral("InvLine");
 
-QString num(double v)
-{
-    return QString::number(v, 'f', 2).remove(QRegularExpression(QStringLiteral("\\.?0+$")));
-}
 
 /// Runs an action when the scope is left, however it is left.
 class ScopeExit {
@@ -109,7 +105,7 @@ void GiveLineBackToStock(store::Store &st, int invoiceNo, const Row &stock, cons
     change.set(S("Allocated"), two(stock.number(S("Allocated")) - qty));
     st.update(kStock, change, {{S("Part ID"), S("="), stock.text(S("Part ID"))}});
     log << QString::number(invoiceNo) + S(" - DELETED from INVOICE - ") + stock.text(S("Stock #")) + S(" x ")
-            + num(qty) + S(" = ") + num(inHand);
+            + QuantityText(qty) + S(" = ") + QuantityText(inHand);
 }
 
 namespace lines_text {
@@ -190,6 +186,11 @@ QString oneOffNotEditable()
              "deleted, but take care with stock levels!");
 }
 } // namespace lines_text
+
+QString QuantityText(double quantity)
+{
+    return QString::number(quantity, 'f', 2).remove(QRegularExpression(QStringLiteral("\\.?0+$")));
+}
 
 bool SameLineNumber(double a, double b)
 {
@@ -335,8 +336,8 @@ AddLineOutcome InvoiceLines::addLine(const LinesDocument &doc, const PickedPart 
             }
             if (doc.estimate) {
                 const double inHand = stock ? stock->number(S("Stock In Hand")) : 0;
-                logLines << docNo + S(" - ESTIMATE ADDED - ") + pick.partNo + S(" x ") + num(qty) + S(" = ")
-                        + num(inHand) + S(" NO CHANGE");
+                logLines << docNo + S(" - ESTIMATE ADDED - ") + pick.partNo + S(" x ") + QuantityText(qty) + S(" = ")
+                        + QuantityText(inHand) + S(" NO CHANGE");
             }
             review = customer != 3;
         }
@@ -593,7 +594,7 @@ DeleteLineOutcome InvoiceLines::deleteLine(const LinesDocument &doc, double line
                     tx.commit();
                 }
             }
-            logLines << QString::number(doc.invoiceNo) + S(" - INVOICE LINE DELETED - ") + partNo + S(" x ") + num(qty)
+            logLines << QString::number(doc.invoiceNo) + S(" - INVOICE LINE DELETED - ") + partNo + S(" x ") + QuantityText(qty)
                     + S(" - NOT TO STOCK");
             flush(logLines);
             return {K::Deleted};
@@ -628,7 +629,7 @@ DeleteLineOutcome InvoiceLines::deleteLine(const LinesDocument &doc, double line
                 tx.commit();
             }
         }
-        flush({S("INVOICE DELETED - ") + QString::number(doc.invoiceNo) + S("-") + num(qty) + S(" x ") + partNo
+        flush({S("INVOICE DELETED - ") + QString::number(doc.invoiceNo) + S("-") + QuantityText(qty) + S(" x ") + partNo
                + S(" - NOT TO STOCK")});
         return {K::Deleted};
     }
@@ -674,9 +675,9 @@ void InvoiceLines::allocate(int invoiceNo, const Row &stock, const QString &part
 {
     double inHand = two(stock.number(S("Stock In Hand")) - qty);
     const double allocated = two(stock.number(S("Allocated")) + qty);
-    QString entry = QString::number(invoiceNo) + S(" - INVOICE ADDED - ") + partNo + S(" x ") + num(qty);
+    QString entry = QString::number(invoiceNo) + S(" - INVOICE ADDED - ") + partNo + S(" x ") + QuantityText(qty);
     if (inHand > 0) {
-        entry += S(" = ") + num(inHand);
+        entry += S(" = ") + QuantityText(inHand);
     } else {
         // In hand never goes below nothing; allocated still takes the whole quantity.
         inHand = 0;
@@ -930,8 +931,8 @@ void InvoiceLines::convertLine(int invoiceNo, const Row &line, QStringList &logL
             // issuing or deleting it gives the allocation back.
             if (line.text(S("Type #")) != S("s1"))
                 st.update(kLine, Row{{S("Type #"), S("s1")}}, lineKey(invoiceNo, lineNo));
-            logLines << QString::number(invoiceNo) + S("- INVOICE ADDED (Convert) - ") + partNo + S(" x ") + num(qty)
-                    + S(" = ") + num(left);
+            logLines << QString::number(invoiceNo) + S("- INVOICE ADDED (Convert) - ") + partNo + S(" x ") + QuantityText(qty)
+                    + S(" = ") + QuantityText(left);
             purchasing::CalculateOrder(st, partId, [&](const QString &l) { logLines << l; });
             return;
         }

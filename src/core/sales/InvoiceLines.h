@@ -44,6 +44,9 @@ QString countryOfOrigin();
 QString oneOffNotEditable();
 } // namespace lines_text
 
+/// A quantity as the activity log shows it: up to two places, no trailing zeros ("2", "2.5").
+QString QuantityText(double quantity);
+
 /// Line numbers are kept to two places; two numbers are the same line when they agree there.
 bool SameLineNumber(double a, double b);
 /// A line number rounded to the nearest whole number.

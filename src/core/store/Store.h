@@ -24,6 +24,12 @@ struct Cond {
 };
 using Where = std::vector<Cond>;
 
+/// The condition field = value.
+inline Cond Equals(const QString &field, const QVariant &value)
+{
+    return {field, QStringLiteral("="), value};
+}
+
 /// Sort order for a field.
 struct OrderBy {
     QString field;
