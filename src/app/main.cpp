@@ -4,6 +4,7 @@
 #include "app/BranchSelectDialog.h"
 #include "app/PasswordDialog.h"
 #include "app/Settings.h"
+#include "app/SharedFiles.h"
 #include "app/SplashWindow.h"
 #include "app/Startup.h"
 #include "app/WidgetPrompter.h"
@@ -17,6 +18,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QIcon>
 #include <QLocale>
 #include <QTimer>
 
@@ -44,10 +46,24 @@ public:
     }
 };
 
+/// "--help" and "--version" print and end before any window: they need no display (the manual
+/// page is written from them at build time).
+bool onlyPrints(int argc, char *argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray a(argv[i]);
+        if (a == "--help" || a == "-h" || a == "--help-all" || a == "--version" || a == "-v")
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    if (onlyPrints(argc, argv) && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     if (!haveDisplay()) {
         std::fprintf(stderr,
                      "lumora: no display was found (DISPLAY and WAYLAND_DISPLAY are not set).\n"
@@ -60,8 +76,17 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Lumora"));
     QApplication::setApplicationDisplayName(QStringLiteral("VARNWELL GARAGE MANAGER"));
     QApplication::setApplicationVersion(QStringLiteral(LUMORA_VERSION));
+    // The menu entry's name and icon follow the window on desktops that match them by file.
+    QGuiApplication::setDesktopFileName(QStringLiteral("lumora"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("lumora"),
+                                                 QIcon(lumora::FindSharedFile(QStringLiteral("pictures/lumora.svg")))));
 
     QCommandLineParser p;
+    p.setApplicationDescription(QStringLiteral(
+        "Garage parts counter and workshop manager: stock, estimates and job cards, VAT invoices,\n"
+        "supplier orders and goods in, customers and vehicles, reminders, reports and backups.\n\n"
+        "With no option the program opens the data location of this workstation's settings\n"
+        "(on a first start, a new store in the user's data directory)."));
     p.addHelpOption();
     p.addVersionOption();
     p.addOptions({

@@ -51,22 +51,26 @@ int run(const QStringList &arguments)
     registerPurchasingCommands(table);
     registerDemoCommands(table);
 
-    QString usage = QStringLiteral("Commands:\n");
-    for (const Command &c : table.commands())
-        usage += c.usage + QLatin1Char('\n');
-
-    QCommandLineParser p;
-    p.setApplicationDescription(QStringLiteral("Administration of a Lumora data store.\n\n") + usage);
-    p.addHelpOption();
-    p.addVersionOption();
-    p.addOptions({
+    const QList<QCommandLineOption> globalOptions{
         {QStringLiteral("data"), QStringLiteral("Data directory (SQLite store) for this run."), QStringLiteral("DIR")},
         {QStringLiteral("store"), QStringLiteral("Store address, e.g. postgresql://user@host/db."), QStringLiteral("URL")},
         {QStringLiteral("today"), QStringLiteral("Take this date as today."), QStringLiteral("YYYY-MM-DD")},
         {QStringLiteral("yes"), QStringLiteral("Answer Yes to every question.")},
         {QStringLiteral("no"), QStringLiteral("Answer No to every question.")},
         {QStringLiteral("json"), QStringLiteral("Print the result as JSON.")},
-    });
+    };
+    registerCompletionCommand(table, globalOptions);
+
+    QString usage = QStringLiteral("Commands:\n");
+    for (const Command &c : table.commands())
+        if (!c.usage.isEmpty()) // a hidden command
+            usage += c.usage + QLatin1Char('\n');
+
+    QCommandLineParser p;
+    p.setApplicationDescription(QStringLiteral("Administration of a Lumora data store.\n\n") + usage);
+    p.addHelpOption();
+    p.addVersionOption();
+    p.addOptions(globalOptions);
     for (const QCommandLineOption &o : table.options())
         p.addOption(o);
 

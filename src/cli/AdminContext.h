@@ -94,5 +94,9 @@ void registerSalesCommands(CommandTable &table);
 void registerStockCommands(CommandTable &table);
 void registerCustomerCommands(CommandTable &table);
 void registerPurchasingCommands(CommandTable &table);
+/// The hidden "completion bash" command, which writes the shell completion from the table.
+void registerCompletionCommand(CommandTable &table, const QList<QCommandLineOption> &globalOptions);
+/// The bash completion script for the commands and options of `table` and `globalOptions`.
+QString BashCompletion(const CommandTable &table, const QList<QCommandLineOption> &globalOptions);
 
 } // namespace lumora::cli

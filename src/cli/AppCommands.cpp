@@ -248,7 +248,7 @@ void registerAppCommands(CommandTable &table)
                S("  settings list | get KEY/NAME | set KEY/NAME VALUE   this workstation's settings"),
                cmdSettings, false, false});
     table.add({S("password"),
-               S("  password set [--password-file FILE] set the access password (read from standard input)"),
+               S("  password set [--password-file FILE]\n                                     set the access password (read from standard input)"),
                cmdPassword});
     table.add({S("reset-running"),
                S("  reset-running                      clear ended workstations and set the running count"),

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/Settings.h"
 
+#include "app/SharedFiles.h"
 #include "platform/Registry.h"
 
 #include <QDir>
@@ -60,8 +61,10 @@ QString Directories::oldLogs() const
 
 QString InstallationRoot(const QString &executableDirectory, const QString &xdgDataHome)
 {
+    // A prefix laid out by the install rules (/usr, /usr/local) belongs to the package: the
+    // program never writes there, even run by root, and each user's folders go to XDG.
     const QDir exe(executableDirectory);
-    if (exe.dirName() == QLatin1String("bin")) {
+    if (exe.dirName() == QLatin1String("bin") && !IsInstalledPrefix(executableDirectory)) {
         const QString parent = QDir::cleanPath(exe.absoluteFilePath(QStringLiteral("..")));
         const QFileInfo info(parent);
         if (info.isDir() && info.isWritable())

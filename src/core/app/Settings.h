@@ -48,8 +48,9 @@ struct Directories {
 };
 
 /// The installation root: the parent of a "bin" directory holding the executable when it can be
-/// written, otherwise "$XDG_DATA_HOME/lumora", so that the desktop program and lumora-admin of
-/// one installation share the same folders.
+/// written and is not a prefix laid out by the install rules (IsInstalledPrefix), otherwise
+/// "$XDG_DATA_HOME/lumora", so that the desktop program and lumora-admin of one installation
+/// share the same folders.
 QString InstallationRoot(const QString &executableDirectory, const QString &xdgDataHome);
 
 /// The installation root of this run: the "Paths/ProgramRoot" setting when set, otherwise
