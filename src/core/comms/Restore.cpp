@@ -90,7 +90,7 @@ RestoreResult RestoreBackup(const QString &zipPath, const store::StoreLocation &
     const QString keepDir = QDir(dataDir).filePath(BeforeRestoreFolderName(now));
     try {
         auto current = Store::open(target);
-        {
+        if (current->hasSchema()) {
             // Nobody else may work on the data while it is replaced.
             platform::FixedClock clock(now);
             store::Sessions sessions(*current, {who.host, who.user, who.process, now}, clock);

@@ -411,6 +411,43 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(run.zipPath));
     }
 
+    // lumora-admin for cron and servers: dated folders, verify, and a restore only when confirmed.
+    void shouldBackUpAndRestoreFromTheCommandLine()
+    {
+        const QString admin = qEnvironmentVariable("LUMORA_ADMIN");
+        if (admin.isEmpty() || !store->isSQLite())
+            QSKIP("runs on SQLite through lumora-admin");
+        store->insert(u"Location"_s, Row{{u"Code"_s, u"W"_s}, {u"Location"_s, u"Workshop"_s}});
+        auto run = [&](const QStringList &args) {
+            QProcess p;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(u"XDG_CONFIG_HOME"_s, dir.filePath(u"config"_s));
+            env.insert(u"XDG_DATA_HOME"_s, dir.filePath(u"home"_s));
+            p.setProcessEnvironment(env);
+            p.start(admin, args);
+            p.waitForFinished(60000);
+            return p.exitCode();
+        };
+        const QStringList data{u"--data"_s, ts->dataDirectory(), u"--today"_s, u"2026-12-13"_s};
+        const QString root = dir.filePath(u"cron"_s);
+        QCOMPARE(run(data + QStringList{u"backup"_s, u"--to"_s, root, u"--dated"_s}), 0);
+        QCOMPARE(run(data + QStringList{u"backup"_s, u"--to"_s, root, u"--dated"_s}), 0);
+        QCOMPARE(QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList({u"20261213"_s, u"20261213_1"_s}));
+        const QString zip = root + u"/20261213_1/lumora-backup.zip"_s;
+        QCOMPARE(run({u"backup"_s, u"verify"_s, zip}), 0);
+        QFile::copy(zip, dir.filePath(u"cut.zip"_s));
+        QFile cut(dir.filePath(u"cut.zip"_s));
+        QVERIFY(cut.resize(cut.size() - 100));
+        QCOMPARE(run({u"backup"_s, u"verify"_s, cut.fileName()}), 1);
+        // Unconfirmed: refused; into a new data directory: the store and its files arrive.
+        const QString fresh = dir.filePath(u"fresh"_s);
+        QCOMPARE(run({u"--data"_s, fresh, u"restore"_s, zip}), 3);
+        QCOMPARE(run({u"--data"_s, fresh, u"restore"_s, zip, u"--yes"_s}), 0);
+        auto restored = store::Store::open(store::StoreLocation::sqlite(fresh));
+        QCOMPARE(restored->count(u"Location"_s), store->count(u"Location"_s));
+        QVERIFY(QFile::exists(fresh + u"/log.txt"_s));
+    }
+
     void shouldExportTablesAsCsv()
     {
         store->insert(u"Location"_s, Row{{u"Code"_s, u"W"_s}, {u"Location"_s, u"Workshop, \"bay 2\""_s}});
