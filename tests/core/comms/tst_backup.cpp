@@ -25,6 +25,8 @@
 
 #include <zip.h>
 
+#include <cstdio>
+
 #include <unistd.h>
 
 using namespace lumora;
