@@ -154,11 +154,17 @@ UploadResult UploadOverFtps(const SupportSettings &settings, const QString &remo
     curl_easy_setopt(e.c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(e.c, CURLOPT_FTP_CREATE_MISSING_DIRS, long(CURLFTP_CREATE_DIR));
 
-    // Connect and log in first: nothing is sent to a server that will not speak TLS.
+    // Passive mode as most servers and firewalls expect it.
+    curl_easy_setopt(e.c, CURLOPT_FTP_USE_EPSV, 0L);
+
+    // Connect and log in first: nothing is sent to a server that will not speak TLS. The check's
+    // connection is not reused for the transfers, so no reply of it is left to be misread.
     const QByteArray root = "ftp://" + QUrl::toAce(settings.host) + ':' + QByteArray::number(settings.port) + '/';
     curl_easy_setopt(e.c, CURLOPT_URL, root.constData());
     curl_easy_setopt(e.c, CURLOPT_NOBODY, 1L);
+    curl_easy_setopt(e.c, CURLOPT_FORBID_REUSE, 1L);
     CURLcode code = curl_easy_perform(e.c);
+    curl_easy_setopt(e.c, CURLOPT_FORBID_REUSE, 0L);
     if (code != CURLE_OK) {
         r.error = e.text(code);
         return r;

@@ -306,7 +306,7 @@ private Q_SLOTS:
     // replacing the previous copy; a viewing station or "Automated" off backs up nothing.
     void shouldPutAutomaticBackupsUnderTheSavedDirectory()
     {
-        registry.setValue(u"Backup"_s, u"Directory"_s, dir.filePath(u"saved"_s) + u"/"_s);
+        registry.setValue(u"Backup"_s, u"Directory"_s, QString(dir.filePath(u"saved"_s) + u"/"_s));
         ScriptedPrompter p;
         auto c = context(p);
         ScriptedWindow w;
