@@ -192,8 +192,11 @@ BackupRun RunBackup(BackupContext &ctx, BackupWindow &window, BackupMode mode, c
     const BackupCheck written = WriteBackup(ctx.store, content, zip, now, ctx.progress);
     if (!written.ok)
         return failed(written.message);
-    // The folder carries the branch's mark beside the backup.
-    if (!WriteFileSafely(QDir(folder).filePath(kBranchFileName), BranchFileText(ctx.partPrefix), &why))
+    // The folder carries the branch's mark beside the backup (another branch's mark is left alone).
+    const QString mark = branchFileIn(folder);
+    if ((mark.isEmpty() || firstLine(mark) == ctx.partPrefix)
+        && !WriteFileSafely(mark.isEmpty() ? QDir(folder).filePath(kBranchFileName) : mark,
+                            BranchFileText(ctx.partPrefix), &why))
         return failed(why);
     for (const QString &old : std::as_const(earlier))
         if (QDir(folder).filePath(old) != zip)

@@ -411,6 +411,9 @@ private Q_SLOTS:
         QCOMPARE(QDir(medium).entryList({u"lumora-exchange-*.zip"_s}, QDir::Files).size(), exportsLeft);
         QVERIFY(QFile::exists(medium + u"/letters.doc"_s));
         QVERIFY(QFile::exists(run.zipPath));
+        QFile mark(medium + u"/branch.txt"_s);
+        QVERIFY(mark.open(QIODevice::ReadOnly));
+        QCOMPARE(mark.readLine().trimmed(), marked ? QByteArray("HSM") : QByteArray("OTH")); // never another's mark
     }
 
     // lumora-admin for cron and servers: dated folders, verify, and a restore only when confirmed.
