@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Wiring.h"
+#include "WireComms.h"
 
 #include "app/ActivityLog.h"
 #include "app/LocationPanelWidget.h"
@@ -93,6 +94,7 @@ Wiring::Wiring(desktop::MainWindow &window) : m(std::make_unique<Parts>())
     const AppContext &ctx = window.services().ctx;
     if (!ctx.store || !ctx.prompter || !ctx.clock || !ctx.registry || !ctx.waiter)
         return;
+    wireComms(window);
     store::Store &store = *ctx.store;
     platform::Prompter &prompter = *ctx.prompter;
     platform::Registry &registry = *ctx.registry;

@@ -8,6 +8,7 @@
 #include "app/SplashWindow.h"
 #include "app/Startup.h"
 #include "app/WidgetPrompter.h"
+#include "comms/CommsWindows.h"
 #include "platform/Clock.h"
 #include "platform/Registry.h"
 #include "platform/Shell.h"
@@ -123,6 +124,9 @@ int main(int argc, char *argv[])
             return lumora::BranchChoice::KeepLocal;
         return lumora::desktop::ChooseBranch(ctx.settings->databankDirectory, ctx.settings->dirs.data, prompter);
     };
+    // The log-on and log-off backups, each through the backup window that starts by itself.
+    hooks.logOnBackup = [](lumora::AppContext &ctx) { lumora::desktop::RunAutomaticBackupWindow(ctx, QStringLiteral("Logon")); };
+    hooks.logOffBackup = [](lumora::AppContext &ctx) { lumora::desktop::RunAutomaticBackupWindow(ctx, QStringLiteral("Logoff")); };
     // The communications computer keeps the schema files of the main agent's order files, so
     // the order reports can read them before the first databank session has written any.
     hooks.startDatabankTimer = [](lumora::AppContext &ctx) {

@@ -49,6 +49,7 @@ int run(const QStringList &arguments)
     registerStockCommands(table);
     registerCustomerCommands(table);
     registerPurchasingCommands(table);
+    registerBackupCommands(table);
     registerDemoCommands(table);
 
     const QList<QCommandLineOption> globalOptions{

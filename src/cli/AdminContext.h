@@ -98,5 +98,6 @@ void registerPurchasingCommands(CommandTable &table);
 void registerCompletionCommand(CommandTable &table, const QList<QCommandLineOption> &globalOptions);
 /// The bash completion script for the commands and options of `table` and `globalOptions`.
 QString BashCompletion(const CommandTable &table, const QList<QCommandLineOption> &globalOptions);
+void registerBackupCommands(CommandTable &table);
 
 } // namespace lumora::cli

@@ -180,8 +180,12 @@ void MainWindow::buildMenus()
 
     QMenu *help = menu(S("&Help"));
     const QString version = m_s.frame.helpCaption.isEmpty() ? S("Program Version ") : m_s.frame.helpCaption;
+    entry(help, S("&Help"), S("CLIENT web site"));
     entry(help, S("&Help"), version);
     setHandler(S("&Help/") + version, [] {}); // the version entry is a caption only
+    entry(help, S("&Help"), S("HELP Contents"));
+    entry(help, S("&Help"), S("SEND DATA to Lumora Support"));
+    entry(help, S("&Help"), S("ON LINE support session"));
 
     // Menus and switches as this workstation has them.
     const bool viewing = m_s.ctx.settings && m_s.ctx.settings->viewingStation;
