@@ -56,7 +56,9 @@ start_peers() {
   export LUMORA_TEST_FTP_DIR="$PEERS_DIR/ftp"
 
   local smtp_port; smtp_port=$(free_port)
-  mkdir -p "$PEERS_DIR/mail"
+  # The mailbox handler writes a maildir; it makes its tmp, new and cur folders only when it
+  # creates the directory itself, so they are made here with it.
+  mkdir -p "$PEERS_DIR/mail/tmp" "$PEERS_DIR/mail/new" "$PEERS_DIR/mail/cur"
   "$SYS_PY" -m aiosmtpd -n -l "127.0.0.1:$smtp_port" -c aiosmtpd.handlers.Mailbox "$PEERS_DIR/mail" \
     >"$PEERS_DIR/smtp.log" 2>&1 &
   SMTP_PID=$!

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Wiring.h"
 #include "WireComms.h"
+#include "WireWorkshop.h"
 
 #include "app/ActivityLog.h"
 #include "app/LocationPanelWidget.h"
@@ -240,6 +241,7 @@ Wiring::Wiring(desktop::MainWindow &window) : m(std::make_unique<Parts>())
     QObject::connect(list, &desktop::OpenInvoiceListWidget::contactRequested, &window,
                      [&window, &cc](int id) { desktop::OpenContactDetails(&window, cc, id); });
     m->editor->services().customers = &cc;
+    wireWorkshop(window, cc, *m->cards, m->editor->services());
     QObject::connect(list, &desktop::OpenInvoiceListWidget::notesRequested, &window, [&store, &prompter, &clock, &window](int id) {
         desktop::ShowNotes(store, prompter, clock, sales::NotesMode::Customer, id, {}, &window);
     });

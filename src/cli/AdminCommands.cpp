@@ -50,6 +50,7 @@ int run(const QStringList &arguments)
     registerCustomerCommands(table);
     registerPurchasingCommands(table);
     registerBackupCommands(table);
+    registerWorkshopCommands(table);
     registerDemoCommands(table);
 
     const QList<QCommandLineOption> globalOptions{

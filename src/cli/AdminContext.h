@@ -99,5 +99,6 @@ void registerCompletionCommand(CommandTable &table, const QList<QCommandLineOpti
 /// The bash completion script for the commands and options of `table` and `globalOptions`.
 QString BashCompletion(const CommandTable &table, const QList<QCommandLineOption> &globalOptions);
 void registerBackupCommands(CommandTable &table);
+void registerWorkshopCommands(CommandTable &table);
 
 } // namespace lumora::cli

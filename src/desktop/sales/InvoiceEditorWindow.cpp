@@ -356,7 +356,11 @@ void InvoiceEditorWindow::build()
         if (m_shipTo->hasFocus())
             guarded([this] { m_ed.setShippingAddress(m_shipTo->toPlainText()); });
     });
-    connect(m_reminder, &QPushButton::clicked, this, &InvoiceEditorWindow::inDevelopment);
+    connect(m_reminder, &QPushButton::clicked, this, [this] {
+        if (!m_s.setReminder)
+            return inDevelopment();
+        m_s.setReminder(m_ed.invoiceNo(), m_state.customerName, m_ref->text().trimmed());
+    });
     connect(m_appointment, &QPushButton::clicked, this, &InvoiceEditorWindow::appointment);
     connect(m_close, &QPushButton::clicked, this, [this] { done(sales::EditorResult::Closed); });
     connect(m_issue, &QPushButton::clicked, this, &InvoiceEditorWindow::issue);
@@ -773,8 +777,11 @@ void InvoiceEditorWindow::showProfit()
 
 void InvoiceEditorWindow::appointment()
 {
-    if (m_ed.customerId() < 100)
+    const int customer = m_ed.customerId();
+    if (customer < 100)
         m_s.prompter.inform(sales::editor_text::selectClientFirst());
+    else if (m_s.appointment)
+        m_s.appointment(customer, m_state.customerName);
     else
         inDevelopment();
 }

@@ -75,6 +75,10 @@ struct InvoiceEditorServices {
     std::function<void(const QString &partId)> stockLevelReview;
     /// Opens the order manager on a supplier and part number to re-source it; empty: nothing.
     std::function<void(const QString &supplier, const QString &partNo)> resource;
+    /// "&Set Reminder": the set-reminder window for the document; empty: not available.
+    std::function<void(int invoiceNo, const QString &customerName, const QString &registration)> setReminder;
+    /// Appointment "Add": the diary with a quote entry for the customer; empty: not available.
+    std::function<void(int customerId, const QString &customerName)> appointment;
 
     sales::EditorServices editorServices() const;
 };

@@ -84,6 +84,8 @@ void declareCustomerTables(Catalogue &c)
         .alpha("Reminder", 12)
         .date("Date")
         .longInt("Invoice #")
+        .since(3)
+        .date("Sent") // the day the letter went by e-mail, so a repeated mailing run skips it
         .key({"Invoice #", "Reminder"})
         .index("RemindDate", {"Date"});
 
