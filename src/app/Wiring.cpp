@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Wiring.h"
+#include "WireHistory.h"
 
 #include "app/ActivityLog.h"
 #include "app/LocationPanelWidget.h"
@@ -82,6 +83,7 @@ struct Wiring::Parts {
     std::unique_ptr<customers::CardVault> cards;
     std::unique_ptr<customers::CustomerContext> customerContext;
     std::unique_ptr<purchasing::PurchasingContext> purchasingContext;
+    std::shared_ptr<void> history;
 };
 
 namespace {
@@ -112,6 +114,7 @@ Wiring::Wiring(desktop::MainWindow &window) : m(std::make_unique<Parts>())
     stock::SearchSettings searchSettings;
     desktop::StockWindowServices stockServices;
     stockServices.shell = ctx.shell;
+    stockServices.salesHistory = SalesHistoryOpener(window);
     if (ctx.settings) {
         sc.computerName = ctx.settings->computerName;
         sc.netReportDirectory = ctx.settings->dirs.netReport;
@@ -267,6 +270,7 @@ Wiring::Wiring(desktop::MainWindow &window) : m(std::make_unique<Parts>())
     }
     auto openOrders = [&window, &pc, &sc, stockServices] {
         desktop::OrderWindowServices services;
+        services.salesHistory = [stockServices](const QString &partId) { stockServices.salesHistory(partId, {}); };
         services.editStockRecord = [&window, &sc, stockServices](const QString &partId, int focusCode) {
             desktop::StockRecordWindow record(sc, stockServices, &window);
             if (record.openForEdit(partId, focusCode))
@@ -312,6 +316,9 @@ Wiring::Wiring(desktop::MainWindow &window) : m(std::make_unique<Parts>())
         if (const auto report = stock::StockAdjustmentReport(sc, request))
             desktop::PreviewReport(*report, context, sc.log, &window);
     });
+
+    // History: issued invoices, payments and sales history.
+    m->history = WireHistory(window, {list, m->documentPrinter.get(), &cc, m->editor.get()});
 }
 
 Wiring::~Wiring() = default;

@@ -49,6 +49,7 @@ int run(const QStringList &arguments)
     registerStockCommands(table);
     registerCustomerCommands(table);
     registerPurchasingCommands(table);
+    registerHistoryCommands(table);
     registerDemoCommands(table);
 
     QString usage = QStringLiteral("Commands:\n");

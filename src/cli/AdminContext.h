@@ -94,5 +94,6 @@ void registerSalesCommands(CommandTable &table);
 void registerStockCommands(CommandTable &table);
 void registerCustomerCommands(CommandTable &table);
 void registerPurchasingCommands(CommandTable &table);
+void registerHistoryCommands(CommandTable &table);
 
 } // namespace lumora::cli

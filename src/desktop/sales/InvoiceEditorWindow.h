@@ -75,6 +75,8 @@ struct InvoiceEditorServices {
     std::function<void(const QString &partId)> stockLevelReview;
     /// Opens the order manager on a supplier and part number to re-source it; empty: nothing.
     std::function<void(const QString &supplier, const QString &partNo)> resource;
+    /// The issued invoices of one customer ("View History"); empty: not available.
+    std::function<void(int customerId)> viewHistory;
 
     sales::EditorServices editorServices() const;
 };
