@@ -81,8 +81,8 @@ bool WriteFileInPlace(const QString &path, const QByteArray &contents, QString *
 QByteArray MarketingCsv(store::Store &store, const QString &dateFormat, const QString &currencySymbol,
                         const std::optional<QString> &customerName)
 {
-    auto h = [&](const QString &f) { return S("H.") + Store::quote(store.field(kHisthead, f).name); };
-    auto c = [&](const QString &f) { return S("C.") + Store::quote(store.field(kCustomer, f).name); };
+    auto h = [&](const QString &f) -> QString { return S("H.") + Store::quote(store.field(kHisthead, f).name); };
+    auto c = [&](const QString &f) -> QString { return S("C.") + Store::quote(store.field(kCustomer, f).name); };
     const QStringList customerFields{S("Ref"), S("Name"), S("Telephone 1"), S("Telephone 2"), S("Fax"), S("Mobile"),
                                      S("Invoice Address")};
     QStringList columns{h(S("Invoice Date")), h(S("Location")), h(S("Invoice Goods Total")), h(S("Mileage"))};
@@ -127,8 +127,8 @@ QByteArray MarketingCsv(store::Store &store, const QString &dateFormat, const QS
 
 QByteArray PartSalesCsv(store::Store &store, const QString &dateFormat)
 {
-    auto h = [&](const QString &f) { return S("H.") + Store::quote(store.field(kHisthead, f).name); };
-    auto l = [&](const QString &f) { return S("L.") + Store::quote(store.field(kHistLine, f).name); };
+    auto h = [&](const QString &f) -> QString { return S("H.") + Store::quote(store.field(kHisthead, f).name); };
+    auto l = [&](const QString &f) -> QString { return S("L.") + Store::quote(store.field(kHistLine, f).name); };
     const QString sql = S("SELECT DISTINCT %1, %2, %3, %4, %5 FROM %6 L JOIN %7 H ON %8 = %9 WHERE %10 = ? "
                           "ORDER BY %1, %2, %3, %4, %5")
                             .arg(h(S("Invoice Date")), h(S("Invoice No")), l(S("Stock #")), l(S("Quantity")),

@@ -64,18 +64,19 @@ bool isTextOrder(HistoryOrder order)
 QDate typedDate(const QString &typed, const QString &format)
 {
     const QString t = typed.trimmed();
+    // Two digits of year (as the search box's mask takes it) are this century's.
+    if (t.section(QLatin1Char('/'), -1).size() <= 2) {
+        for (const QString &f : {S("dd/MM/yy"), S("d/M/yy")}) {
+            const QDate d = QDate::fromString(t, f);
+            if (d.isValid())
+                return d.year() < 1950 ? d.addYears(100) : d;
+        }
+        return {};
+    }
     for (const QString &f : {format, S("dd/MM/yyyy"), S("d/M/yyyy")}) {
         const QDate d = QDate::fromString(t, f);
         if (d.isValid())
             return d;
-    }
-    for (const QString &f : {S("dd/MM/yy"), S("d/M/yy")}) {
-        QDate d = QDate::fromString(t, f);
-        if (d.isValid()) {
-            if (d.year() < 1950)
-                d = d.addYears(100);
-            return d;
-        }
     }
     return {};
 }
@@ -400,8 +401,8 @@ std::optional<HistoryKey> HistoryBrowser::nearest(const QString &typed, const QS
 std::vector<HistoryRow> PartSaleRows(store::Store &store, const QString &partNo)
 {
     const QString l = store.t(kHistLine), h = store.t(kHisthead);
-    auto lf = [&](const QString &f) { return S("L.") + Store::quote(store.field(kHistLine, f).name); };
-    auto hf = [&](const QString &f) { return S("H.") + Store::quote(store.field(kHisthead, f).name); };
+    auto lf = [&](const QString &f) -> QString { return S("L.") + Store::quote(store.field(kHistLine, f).name); };
+    auto hf = [&](const QString &f) -> QString { return S("H.") + Store::quote(store.field(kHisthead, f).name); };
     QStringList columns{S("H.") + Store::quote(Store::rowIdField(store.table(kHisthead)))};
     for (const QString &f : kGridFields)
         columns << hf(f);

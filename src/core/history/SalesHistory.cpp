@@ -95,7 +95,7 @@ std::vector<PartsSoldLine> PartsSoldLines(store::Store &store, const PartsSoldOp
         binds << t;
     }
     const QString in = S(" IN (") + marks.join(S(", ")) + S(")");
-    auto q2 = [&](const QString &alias, const QString &table, const QString &field) {
+    auto q2 = [&](const QString &alias, const QString &table, const QString &field) -> QString {
         return alias + S(".") + Store::quote(store.field(table, field).name);
     };
     const store::FieldDef &moneyField = store.field(S("HistLine"), S("Unit Price"));

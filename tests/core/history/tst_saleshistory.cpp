@@ -101,11 +101,11 @@ private Q_SLOTS:
             QCOMPARE(p.quantity, 0);
         // Sold only on an invoice that has since been archived: not in the current history's
         // part list, still in the sales history.
-        f.header({900, 400, QDate(2025, 12, 1), 100, u"ALAN SMITH"_s, u"AB12CDE"_s, 40000, "9.00", "1.80", u"p1"_s, 1,
+        f.header({900, 400, QDate(2026, 1, 10), 100, u"ALAN SMITH"_s, u"AB12CDE"_s, 40000, "9.00", "1.80", u"p1"_s, 1,
                   "4.00"},
                  u"ArchHead"_s);
         f.line(900, 1, 3, u"CAP-1"_s, u"LUM000003"_s, "3.00", u"s1"_s, u"OIL CAP"_s, {}, u"ArchLine"_s);
-        movement(*f.s, QDateTime(QDate(2025, 12, 1), QTime(10, 0)), u"LUM000003"_s, u"CAP-1"_s, -3);
+        movement(*f.s, QDateTime(QDate(2026, 1, 10), QTime(10, 0)), u"LUM000003"_s, u"CAP-1"_s, -3);
         QVERIFY(PartSaleRows(*f.s, u"CAP-1"_s).empty());
         const auto p = PartSalesHistory(*f.s, u"LUM000003"_s, f.clock.today(), 12);
         QCOMPARE(p[0].quantity, 0);
