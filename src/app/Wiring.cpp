@@ -2,6 +2,7 @@
 #include "Wiring.h"
 #include "WireComms.h"
 #include "WireWorkshop.h"
+#include "WireHistory.h"
 
 #include "app/ActivityLog.h"
 #include "app/LocationPanelWidget.h"
@@ -84,6 +85,7 @@ struct Wiring::Parts {
     std::unique_ptr<customers::CardVault> cards;
     std::unique_ptr<customers::CustomerContext> customerContext;
     std::unique_ptr<purchasing::PurchasingContext> purchasingContext;
+    std::shared_ptr<void> history;
 };
 
 namespace {
@@ -115,6 +117,7 @@ Wiring::Wiring(desktop::MainWindow &window) : m(std::make_unique<Parts>())
     stock::SearchSettings searchSettings;
     desktop::StockWindowServices stockServices;
     stockServices.shell = ctx.shell;
+    stockServices.salesHistory = SalesHistoryOpener(window);
     if (ctx.settings) {
         sc.computerName = ctx.settings->computerName;
         sc.netReportDirectory = ctx.settings->dirs.netReport;
@@ -271,6 +274,7 @@ Wiring::Wiring(desktop::MainWindow &window) : m(std::make_unique<Parts>())
     }
     auto openOrders = [&window, &pc, &sc, stockServices] {
         desktop::OrderWindowServices services;
+        services.salesHistory = [stockServices](const QString &partId) { stockServices.salesHistory(partId, {}); };
         services.editStockRecord = [&window, &sc, stockServices](const QString &partId, int focusCode) {
             desktop::StockRecordWindow record(sc, stockServices, &window);
             if (record.openForEdit(partId, focusCode))
@@ -316,6 +320,9 @@ Wiring::Wiring(desktop::MainWindow &window) : m(std::make_unique<Parts>())
         if (const auto report = stock::StockAdjustmentReport(sc, request))
             desktop::PreviewReport(*report, context, sc.log, &window);
     });
+
+    // History: issued invoices, payments and sales history.
+    m->history = WireHistory(window, {list, m->documentPrinter.get(), &cc, m->editor.get()});
 }
 
 Wiring::~Wiring() = default;

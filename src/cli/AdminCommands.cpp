@@ -51,6 +51,7 @@ int run(const QStringList &arguments)
     registerPurchasingCommands(table);
     registerBackupCommands(table);
     registerWorkshopCommands(table);
+    registerHistoryCommands(table);
     registerDemoCommands(table);
 
     const QList<QCommandLineOption> globalOptions{

@@ -100,5 +100,6 @@ void registerCompletionCommand(CommandTable &table, const QList<QCommandLineOpti
 QString BashCompletion(const CommandTable &table, const QList<QCommandLineOption> &globalOptions);
 void registerBackupCommands(CommandTable &table);
 void registerWorkshopCommands(CommandTable &table);
+void registerHistoryCommands(CommandTable &table);
 
 } // namespace lumora::cli

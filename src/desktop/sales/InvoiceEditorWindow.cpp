@@ -718,6 +718,8 @@ void InvoiceEditorWindow::history()
 {
     if (!m_ed.customerHasHistory())
         m_s.prompter.inform(sales::editor_text::noPreviousInvoices());
+    else if (m_s.viewHistory)
+        m_s.viewHistory(m_ed.customerId());
     else
         inDevelopment();
 }

@@ -79,6 +79,8 @@ struct InvoiceEditorServices {
     std::function<void(int invoiceNo, const QString &customerName, const QString &registration)> setReminder;
     /// Appointment "Add": the diary with a quote entry for the customer; empty: not available.
     std::function<void(int customerId, const QString &customerName)> appointment;
+    /// The issued invoices of one customer ("View History"); empty: not available.
+    std::function<void(int customerId)> viewHistory;
 
     sales::EditorServices editorServices() const;
 };

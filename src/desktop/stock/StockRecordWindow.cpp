@@ -83,7 +83,12 @@ void StockRecordWindow::build()
     m_salesHistory = menu->addAction(QStringLiteral("Sales History"));
     QAction *movements = menu->addAction(QStringLiteral("Movements"));
     outer->setMenuBar(menu);
-    connect(m_salesHistory, &QAction::triggered, this, &StockRecordWindow::notInThisVersion);
+    connect(m_salesHistory, &QAction::triggered, this, [this] {
+        if (m_services.salesHistory)
+            m_services.salesHistory(m_editor.partId(), m_editor.record().text(QStringLiteral("Stock #")));
+        else
+            notInThisVersion();
+    });
     connect(movements, &QAction::triggered, this, &StockRecordWindow::showMovements);
 
     auto *record = new QGroupBox(this);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <functional>
+
 #include "stock/StockRecordEditor.h"
 
 #include <QDialog>
@@ -27,6 +29,8 @@ class MovementsModel;
 struct StockWindowServices {
     platform::Shell *shell = nullptr; ///< opens the written text files
     QString reportsDirectory;         ///< where "<Part ID>.txt" is written
+    /// The part's sales history (Part ID, part number); empty: not available yet.
+    std::function<void(const QString &partId, const QString &partNo)> salesHistory;
 };
 
 /// "Stock Records of Parts": one stock record for edit, or a new part. Every rule is the stock

@@ -1,0 +1,281 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The history window on a demo store (LUMORA_BENCH_SCALE: small, garage — the default — or
+// large, 600,000 invoices): opening the grid on the newest invoice with a screenful around it,
+// a keystroke of the name search and of the number search (nearest row plus the screenful), and
+// the takings-to-batch total, each next to the raw indexed SQL on the same data. Prints the
+// medians and the ratio of each pair at the end; a keystroke must fit in one screen frame.
+#include "DemoStore.h"
+
+#include "history/InvoiceHistory.h"
+#include "store/Store.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QSqlQuery>
+
+#include <cstdio>
+#include <map>
+
+using namespace lumora;
+using namespace lumora::store;
+
+namespace {
+
+/// Rows the window reads ahead of and behind the row it stands on.
+constexpr int kBefore = 40;
+constexpr int kAfter = 80;
+
+const QString kGridColumns = QStringLiteral(
+    "\"_id\", \"Invoice #\", \"Invoice Date\", \"Invoice No\", \"Customer ID\", \"CustomerName\", \"Mileage\", "
+    "\"Reference\", \"Invoice Goods Total\", \"Invoice Vat Total\", \"Payment Code\", \"SaleType\", \"Account Batch\"");
+
+int drain(QSqlQuery &q)
+{
+    int n = 0;
+    while (q.next()) {
+        benchmark::DoNotOptimize(q.value(5));
+        ++n;
+    }
+    q.finish();
+    return n;
+}
+
+struct Fixture {
+    std::unique_ptr<Store> store;
+    QStringList namePrefixes;
+    QStringList numbers;
+
+    Fixture()
+    {
+        bench::StoreFacts facts;
+        const QString kept = bench::KeptStoreDirectory(bench::BenchScale(), bench::BenchSeed(), facts);
+        store = Store::open(StoreLocation::sqlite(kept)); // read only: the kept store itself
+        std::fprintf(stderr, "history of the %s demo store in %s: %lld invoices\n",
+                     qPrintable(demo::ScaleName(bench::BenchScale())), qPrintable(kept),
+                     store->count(QStringLiteral("Histhead")));
+        QSqlQuery q = store->exec(QStringLiteral(
+            "SELECT \"CustomerName\", \"Invoice No\" FROM \"Histhead\" WHERE \"_id\" % 211 = 0 LIMIT 400"));
+        int i = 0;
+        while (q.next()) {
+            const QString name = q.value(0).toString();
+            if (!name.isEmpty())
+                namePrefixes << name.left(1 + i % 4).toLower(); // typed one to four letters, in any case
+            numbers << q.value(1).toString();
+            ++i;
+        }
+        if (namePrefixes.isEmpty() || numbers.isEmpty()) {
+            std::fprintf(stderr, "the demo store holds no history\n");
+            std::exit(1);
+        }
+    }
+};
+
+Fixture &fixture()
+{
+    static Fixture f;
+    return f;
+}
+
+/// The raw screenful around a row in an order: the rows before it and the row with those after.
+struct RawScreen {
+    QSqlQuery before, after;
+    RawScreen(Store &s, const QString &key, bool descending)
+        : before(s.database()), after(s.database())
+    {
+        before.setForwardOnly(true);
+        after.setForwardOnly(true);
+        const QString forward = descending ? QStringLiteral("DESC") : QStringLiteral("ASC");
+        const QString backward = descending ? QStringLiteral("ASC") : QStringLiteral("DESC");
+        const QString lt = descending ? QStringLiteral(">") : QStringLiteral("<");
+        const QString ge = descending ? QStringLiteral("<=") : QStringLiteral(">=");
+        before.prepare(QStringLiteral("SELECT %1 FROM \"Histhead\" WHERE (%2, \"_id\") %3 (?, ?) ORDER BY %2 %4, \"_id\" DESC LIMIT %5")
+                           .arg(kGridColumns, key, lt, backward)
+                           .arg(kBefore));
+        after.prepare(QStringLiteral("SELECT %1 FROM \"Histhead\" WHERE (%2, \"_id\") %3 (?, ?) ORDER BY %2 %4, \"_id\" LIMIT %5")
+                          .arg(kGridColumns, key, ge, forward)
+                          .arg(kAfter + 1));
+    }
+    int read(const QVariant &value, qint64 id)
+    {
+        before.bindValue(0, value);
+        before.bindValue(1, id);
+        before.exec();
+        after.bindValue(0, value);
+        after.bindValue(1, id);
+        after.exec();
+        return drain(before) + drain(after);
+    }
+};
+
+// ---- opening ---------------------------------------------------------------------------------
+
+void BM_OpenGrid(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    for (auto _ : state) {
+        history::HistoryBrowser b(*f.store, history::HistoryView{});
+        const auto key = b.newest();
+        auto rows = b.around(*key, kBefore, kAfter);
+        benchmark::DoNotOptimize(rows);
+    }
+}
+
+void BM_OpenGridRawSql(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    QSqlQuery names(f.store->database()), newest(f.store->database());
+    names.prepare(QStringLiteral("SELECT \"Payment #\", \"Pay Method\" FROM \"Payment\""));
+    newest.prepare(QStringLiteral("SELECT \"_id\", \"CustomerName\" FROM \"Histhead\" ORDER BY \"Invoice No\" DESC LIMIT 1"));
+    RawScreen screen(*f.store, QStringLiteral("\"CustomerName\" COLLATE NOCASE"), false);
+    for (auto _ : state) {
+        names.exec();
+        drain(names);
+        newest.exec();
+        newest.next();
+        const qint64 id = newest.value(0).toLongLong();
+        const QVariant name = newest.value(1);
+        newest.finish();
+        benchmark::DoNotOptimize(screen.read(name, id));
+    }
+}
+
+// ---- keystrokes ------------------------------------------------------------------------------
+
+void BM_KeystrokeName(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    history::HistoryBrowser b(*f.store, history::HistoryView{});
+    int i = 0;
+    for (auto _ : state) {
+        const auto key = b.nearest(f.namePrefixes.at(i++ % f.namePrefixes.size()));
+        auto rows = b.around(*key, kBefore, kAfter);
+        benchmark::DoNotOptimize(rows);
+    }
+}
+
+void BM_KeystrokeNameRawSql(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    QSqlQuery nearest(f.store->database());
+    nearest.setForwardOnly(true);
+    nearest.prepare(QStringLiteral("SELECT \"_id\", \"CustomerName\" FROM \"Histhead\" WHERE \"CustomerName\" COLLATE NOCASE >= ? "
+                                   "ORDER BY \"CustomerName\" COLLATE NOCASE, \"_id\" LIMIT 1"));
+    RawScreen screen(*f.store, QStringLiteral("\"CustomerName\" COLLATE NOCASE"), false);
+    int i = 0;
+    for (auto _ : state) {
+        nearest.bindValue(0, f.namePrefixes.at(i++ % f.namePrefixes.size()));
+        nearest.exec();
+        nearest.next();
+        const qint64 id = nearest.value(0).toLongLong();
+        const QVariant name = nearest.value(1);
+        nearest.finish();
+        benchmark::DoNotOptimize(screen.read(name, id));
+    }
+}
+
+void BM_KeystrokeNumber(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    history::HistoryBrowser b(*f.store, history::HistoryView{history::HistorySource::Current, history::HistoryOrder::Number, {}});
+    int i = 0;
+    for (auto _ : state) {
+        const auto key = b.nearest(f.numbers.at(i++ % f.numbers.size()));
+        auto rows = b.around(*key, kBefore, kAfter);
+        benchmark::DoNotOptimize(rows);
+    }
+}
+
+void BM_KeystrokeNumberRawSql(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    QSqlQuery nearest(f.store->database());
+    nearest.setForwardOnly(true);
+    nearest.prepare(QStringLiteral("SELECT \"_id\", \"Invoice No\" FROM \"Histhead\" WHERE \"Invoice No\" <= ? "
+                                   "ORDER BY \"Invoice No\" DESC, \"_id\" LIMIT 1"));
+    RawScreen screen(*f.store, QStringLiteral("\"Invoice No\""), true);
+    int i = 0;
+    for (auto _ : state) {
+        nearest.bindValue(0, f.numbers.at(i++ % f.numbers.size()).toInt());
+        nearest.exec();
+        nearest.next();
+        const qint64 id = nearest.value(0).toLongLong();
+        const QVariant number = nearest.value(1);
+        nearest.finish();
+        benchmark::DoNotOptimize(screen.read(number, id));
+    }
+}
+
+// ---- takings to batch ------------------------------------------------------------------------
+
+void BM_TakingsToBatch(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(history::TakingsToBatch(*f.store));
+}
+
+void BM_TakingsToBatchRawSql(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    QSqlQuery q(f.store->database());
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT SUM(\"Invoice Goods Total\"), SUM(\"Invoice Vat Total\") FROM \"Histhead\" "
+                             "WHERE \"Account Batch\" IS NULL OR \"Account Batch\" = 0"));
+    for (auto _ : state) {
+        q.exec();
+        benchmark::DoNotOptimize(drain(q));
+    }
+}
+
+BENCHMARK(BM_OpenGrid)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_OpenGridRawSql)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_KeystrokeName)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_KeystrokeNameRawSql)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_KeystrokeNumber)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_KeystrokeNumberRawSql)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_TakingsToBatch)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_TakingsToBatchRawSql)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+/// The console report, plus the medians kept for the ratio table.
+class MedianReporter final : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> medianMs;
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run &r : runs)
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
+                medianMs[r.run_name.function_name] =
+                    r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit) * 1000.0;
+    }
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    struct Pair {
+        const char *name, *label;
+        double limitMs;
+    };
+    const Pair pairs[] = {{"BM_OpenGrid", "open on the newest invoice (+ screenful)", 16},
+                          {"BM_KeystrokeName", "keystroke, by name (nearest + screenful)", 16},
+                          {"BM_KeystrokeNumber", "keystroke, by number (nearest + screenful)", 16},
+                          {"BM_TakingsToBatch", "takings to batch (every unbatched invoice)", 100}};
+    std::printf("\n%-48s %12s %12s %7s %10s\n", "median (SQLite)", "history ms", "raw SQL ms", "ratio", "limit ms");
+    for (const Pair &p : pairs) {
+        const auto a = reporter.medianMs.find(p.name);
+        const auto b = reporter.medianMs.find(std::string(p.name) + "RawSql");
+        if (a == reporter.medianMs.end() || b == reporter.medianMs.end())
+            continue;
+        std::printf("%-48s %12.3f %12.3f %7.2f %10.0f%s\n", p.label, a->second, b->second, a->second / b->second,
+                    p.limitMs, a->second < p.limitMs && a->second / b->second < 2 ? "" : "  <-- over");
+    }
+    return 0;
+}

@@ -1,0 +1,219 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The history windows offscreen: F5 of the main window opens the history, a typed invoice
+// number moves the grid, the detail reprints the invoice as a copy (read back from its PDF), the
+// payment toggle of a batched invoice asks for the password once, a part's invoices and its
+// sales history.
+#include "HistoryFixture.h"
+#include "WireHistory.h"
+
+#include "app/Settings.h"
+#include "history/HistoryGridModel.h"
+#include "history/HistoryWindows.h"
+#include "platform/Shell.h"
+#include "print/DesktopDocumentPrinter.h"
+#include "sales/MainWindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTableView>
+#include <QTimer>
+
+using namespace lumora;
+using namespace lumora::history;
+using namespace Qt::StringLiterals;
+using lumora::test::HistoryFixture;
+
+namespace {
+
+/// Says Yes to every question and keeps every message (the PDF's place is told in one).
+class AgreeablePrompter final : public platform::Prompter {
+public:
+    QStringList seen;
+    void inform(const QString &t) override { seen << t; }
+    void warn(const QString &t) override { seen << t; }
+    void error(const QString &t) override { seen << t; }
+    bool confirm(const QString &t) override
+    {
+        seen << t;
+        return true;
+    }
+    platform::Answer ask(const QString &t) override
+    {
+        seen << t;
+        return platform::Answer::Yes;
+    }
+    std::optional<QString> askValue(const QString &, const QString &) override { return std::nullopt; }
+    std::optional<QString> askPassword(const QString &) override { return std::nullopt; }
+    std::optional<QString> chooseFile(const QString &, const QString &, const QString &) override { return std::nullopt; }
+    std::optional<QString> chooseFolder(const QString &, const QString &) override { return std::nullopt; }
+};
+
+QString pdfText(const QString &file)
+{
+    const QString tool = QStandardPaths::findExecutable(u"pdftotext"_s);
+    if (tool.isEmpty())
+        return {};
+    QProcess p;
+    p.start(tool, {u"-layout"_s, file, u"-"_s});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+/// Clicks a column title of the grid.
+void clickTitle(QTableView *grid, int column)
+{
+    QHeaderView *h = grid->horizontalHeader();
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->sectionViewportPosition(column) + 5, h->height() / 2));
+}
+
+} // namespace
+
+class TestHistoryWindow : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QLocale::setDefault(QLocale::c()); }
+
+    void shouldOpenWithF5FindByNumberAndPrintACopy()
+    {
+        HistoryFixture f;
+        AgreeablePrompter prompter;
+        AppSettings settings;
+        settings.dirs.reports = f.ctx.reportsDirectory;
+        settings.currencySymbol = QLatin1Char('$');
+        platform::RecordingShell shell;
+        desktop::MainWindowServices ms;
+        ms.ctx.store = f.s.get();
+        ms.ctx.settings = &settings;
+        ms.ctx.prompter = &prompter;
+        ms.ctx.clock = &f.clock;
+        ms.ctx.registry = &f.registry;
+        ms.ctx.shell = &shell;
+        ms.frame.caption = u"VARNWELL GARAGE MANAGER TEST"_s;
+        desktop::MainWindow window(std::move(ms));
+        desktop::DocumentPrinterServices printing(*f.s, prompter, f.clock, f.registry);
+        printing.reportsDirectory = f.ctx.reportsDirectory;
+        printing.destination = desktop::DocumentDestination::Pdf;
+        desktop::DesktopDocumentPrinter printer(printing, &window);
+        const auto held = app::WireHistory(window, {nullptr, &printer, nullptr, nullptr});
+        QVERIFY(held);
+
+        QAction *f5 = window.action(u"Hot keys/History"_s);
+        QCOMPARE(f5->shortcut(), QKeySequence(Qt::Key_F5));
+        bool sawWindow = false, sawDetail = false;
+        QString caption, label;
+        int found = 0;
+        QTimer::singleShot(0, [&] {
+            auto *w = qobject_cast<desktop::HistoryWindow *>(QApplication::activeModalWidget());
+            if (!w)
+                return;
+            sawWindow = true;
+            caption = w->windowTitle();
+            // Opens on the newest invoice, in name order.
+            QCOMPARE(w->currentRow()->number, 505);
+            clickTitle(w->grid(), desktop::HistoryGridModel::Number);
+            label = w->indexLabel()->text();
+            QTest::keyClicks(w->searchBox(), u"5x03"_s); // the letter is refused
+            found = w->currentRow() ? w->currentRow()->number : 0;
+            QTimer::singleShot(0, [&] {
+                auto *d = qobject_cast<desktop::HistoryDetailDialog *>(QApplication::activeModalWidget());
+                if (!d)
+                    return;
+                sawDetail = true;
+                QTest::mouseClick(d->printButton(), Qt::LeftButton);
+            });
+            QTest::mouseClick(w->viewButton(), Qt::LeftButton);
+            w->reject();
+        });
+        f5->trigger();
+        QVERIFY(sawWindow);
+        QCOMPARE(caption, u"Listing of Issued Invoices"_s);
+        QCOMPARE(label, u"(Current Index is on Number )"_s);
+        QCOMPARE(found, 503);
+        QVERIFY(prompter.seen.contains(historytext::InvalidCharacter));
+        QVERIFY(sawDetail);
+        QVERIFY(!printer.lastPdfFile().isEmpty());
+        const QString text = pdfText(printer.lastPdfFile());
+        if (text.isEmpty())
+            QSKIP("pdftotext is not installed");
+        QVERIFY2(text.contains(u"Copy Invoice"_s), qPrintable(text));
+        QVERIFY2(text.contains(u"503"_s), qPrintable(text));
+        QVERIFY2(text.contains(u"BRAKE PADS"_s), qPrintable(text));
+    }
+
+    void shouldAskForThePasswordOnceBeforeTogglingABatchedPayment()
+    {
+        HistoryFixture f;
+        desktop::HistoryWindowServices s(f.ctx);
+        s.registry = &f.registry;
+        desktop::HistoryWindow w(s);
+        w.show();
+        QCOMPARE(w.takingsLabel()->text().trimmed(), u"£132.00"_s);
+        clickTitle(w.grid(), desktop::HistoryGridModel::Number);
+        QTest::keyClicks(w.searchBox(), u"503"_s);
+        QCOMPARE(w.currentRow()->number, 503);
+        f.prompter.expectConfirm(historytext::BatchedWarning, true);
+        QTest::mouseClick(w.paymentToggle(), Qt::LeftButton);
+        QTest::mouseClick(w.paymentToggle(), Qt::LeftButton);
+        QVERIFY(f.prompter.verifyDone());
+        QCOMPARE(f.passwordAsked, 1);
+        QCOMPARE(f.head(1002).text(u"Payment Code"_s), u"p4"_s);
+        QCOMPARE(w.currentRow()->payMethod, u"DEBIT CARD"_s);
+        // The export toggle is refused on it.
+        f.prompter.expectInform(historytext::BatchedNoChange);
+        QTest::mouseClick(w.typeToggle(), Qt::LeftButton);
+        QVERIFY(f.prompter.verifyDone());
+    }
+
+    void shouldCorrectTheRegistrationInTheGrid()
+    {
+        HistoryFixture f;
+        desktop::HistoryWindowServices s(f.ctx);
+        desktop::HistoryWindow w(s);
+        w.show();
+        clickTitle(w.grid(), desktop::HistoryGridModel::Number);
+        QTest::keyClicks(w.searchBox(), u"502"_s);
+        const QModelIndex ref = w.model()->index(w.grid()->currentIndex().row(), desktop::HistoryGridModel::Ref);
+        QVERIFY(w.model()->setData(ref, u"ab12 cdf"_s));
+        QCOMPARE(f.head(1001).text(u"Reference"_s), u"AB12 CDF"_s);
+        QCOMPARE(w.model()->data(ref).toString(), u"AB12 CDF"_s);
+        QCOMPARE(f.log.size(), 1);
+    }
+
+    void shouldListAPartsInvoicesAfterItsSalesHistory()
+    {
+        HistoryFixture f;
+        desktop::HistoryWindowServices s(f.ctx);
+        desktop::HistoryWindow w(s);
+        w.show();
+        w.setLookingForParts(true);
+        QStringList shown;
+        QTimer::singleShot(0, [&] {
+            if (auto *d = qobject_cast<desktop::SalesHistoryDialog *>(QApplication::activeModalWidget())) {
+                shown = d->shown();
+                d->accept();
+            }
+        });
+        QTest::keyClicks(w.partBox(), u"filter-1"_s);
+        QTest::keyClick(w.partBox(), Qt::Key_Return);
+        QCOMPARE(shown.size(), 4);
+        QCOMPARE(w.model()->rowCount(), 3);
+        QCOMPARE(w.currentRow()->number, 505);
+        // A part never sold empties the list with the message.
+        f.prompter.expectInform(u"NOPE does not appear on any invoices !"_s);
+        w.partBox()->setText(u"NOPE"_s);
+        w.searchPart();
+        QCOMPARE(w.model()->rowCount(), 0);
+        QVERIFY(f.prompter.verifyDone());
+    }
+};
+
+QTEST_MAIN(TestHistoryWindow)
+#include "tst_historywindow.moc"
