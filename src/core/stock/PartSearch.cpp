@@ -706,7 +706,8 @@ bool PartSearch::addToStock(const ListLine &row)
 
 // ---- description searches --------------------------------------------------------------------
 
-std::optional<std::vector<StockLine>> PartSearch::wildSearch(SearchOrder order, const QString &text, bool word, int limit)
+std::optional<std::vector<StockLine>> PartSearch::wildSearch(SearchOrder order, const QString &text, bool word, int limit,
+                                                             const StockLine *after)
 {
     if (order != SearchOrder::Description) {
         m_ctx.prompter.inform(searchtext::OnlyWildOnDescription);
@@ -730,14 +731,22 @@ std::optional<std::vector<StockLine>> PartSearch::wildSearch(SearchOrder order, 
     }
     if (texts.isEmpty())
         return std::vector<StockLine>{};
+    // A page of a common text is found quickest by walking the descriptions in order; a rare
+    // text, or every row, by reading what the index names and sorting it.
+    const store::ContainsPlan plan = store::chooseContainsPlan(s, kStock, kDescription, texts, limit);
     QVariantList binds;
     QStringList conditions;
     for (const QString &t : texts)
-        conditions << store::containsCondition(s, kStock, kDescription, t, binds);
+        conditions << store::containsCondition(s, kStock, kDescription, t, binds, {}, plan);
+    const QString description = s.f(kStock, kDescription);
+    const QString rowId = Store::quote(Store::rowIdField(s.table(kStock)));
+    if (after) {
+        conditions << QStringLiteral("(%1 > ? OR (%1 = ? AND %2 > ?))").arg(description, rowId);
+        const QString key = after->record.text(kDescription);
+        binds << key << key << after->rowId;
+    }
     QString sql = selectStock()
-        + QStringLiteral(" WHERE %1 ORDER BY %2, %3")
-              .arg(conditions.join(QStringLiteral(" AND ")), s.f(kStock, kDescription),
-                   Store::quote(Store::rowIdField(s.table(kStock))));
+        + QStringLiteral(" WHERE %1 ORDER BY %2, %3").arg(conditions.join(QStringLiteral(" AND ")), description, rowId);
     if (limit >= 0)
         sql += QStringLiteral(" LIMIT ") + QString::number(limit);
     return readLines(sql, binds);

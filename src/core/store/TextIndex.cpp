@@ -5,6 +5,8 @@
 
 #include <QtDebug>
 
+#include <algorithm>
+
 namespace lumora::store {
 
 namespace {
@@ -95,6 +97,24 @@ bool ensureTrigramExtension(Store &store)
     }
 }
 
+/// The trigram index of a field (and its table), if the catalogue declares one.
+const IndexDef *textIndexOf(const TableDef &def, const FieldDef &fd)
+{
+    for (const IndexDef &ix : def.indexes)
+        if (ix.textSearch && ix.fields.size() == 1 && ix.fields.first().compare(fd.name, Qt::CaseInsensitive) == 0)
+            return &ix;
+    return nullptr;
+}
+
+/// An FTS5 query for the text as one phrase: found anywhere, ignoring case.
+QString phraseOf(const QString &text)
+{
+    QString phrase = text;
+    phrase.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + phrase + QLatin1Char('"');
+}
+
+
 } // namespace
 
 QString textindex::indexName(const TableDef &table, const IndexDef &index)
@@ -154,11 +174,8 @@ QStringList rebuildTextIndexes(Store &store)
 bool hasTextIndex(Store &store, const QString &table, const QString &field)
 {
     const TableDef &def = store.table(table);
-    const FieldDef &fd = store.field(table, field);
-    for (const IndexDef &ix : def.indexes)
-        if (ix.textSearch && ix.fields.size() == 1 && ix.fields.first().compare(fd.name, Qt::CaseInsensitive) == 0)
-            return exists(store, textindex::indexName(def, ix));
-    return false;
+    const IndexDef *ix = textIndexOf(def, store.field(table, field));
+    return ix && exists(store, textindex::indexName(def, *ix));
 }
 
 QString escapeLike(const QString &text)
@@ -173,8 +190,43 @@ QString escapeLike(const QString &text)
     return out;
 }
 
+
+ContainsPlan chooseContainsPlan(Store &store, const QString &table, const QString &field, const QStringList &texts,
+                                int pageRows)
+{
+    if (pageRows < 0 || store.isPostgreSQL())
+        return ContainsPlan::Candidates;
+    const TableDef &def = store.table(table);
+    const IndexDef *ix = textIndexOf(def, store.field(table, field));
+    if (!ix)
+        return ContainsPlan::Candidates;
+    const QString name = textindex::indexName(def, *ix);
+    if (!exists(store, name))
+        return ContainsPlan::Candidates;
+    qint64 fewest = -1;
+    for (const QString &text : texts) {
+        if (text.toUcs4().size() < textindex::kMinimumLength)
+            continue;
+        QSqlQuery q = store.exec(QStringLiteral("SELECT count(*) FROM %1 WHERE %1 MATCH ?").arg(Store::quote(name)),
+                                 {phraseOf(text)});
+        const qint64 n = q.next() ? q.value(0).toLongLong() : 0;
+        fewest = fewest < 0 ? n : std::min(fewest, n);
+    }
+    if (fewest < 0)
+        return ContainsPlan::Candidates;
+    // The row ids run from 1 without many gaps: the highest is the table's size near enough,
+    // found in the key's index at once where count(*) would read every row.
+    QSqlQuery q = store.exec(QStringLiteral("SELECT max(%1) FROM %2").arg(Store::quote(Store::rowIdField(def)),
+                                                                          Store::quote(def.name)));
+    const qint64 rows = q.next() ? q.value(0).toLongLong() : 0;
+    // Walking passes about pageRows * rows / fewest index entries; reading the candidates costs
+    // fewest rows and a sort of them, about twice as much per row.
+    return double(fewest) * double(fewest) * 2.0 > double(pageRows) * double(rows) ? ContainsPlan::OrderedWalk
+                                                                                    : ContainsPlan::Candidates;
+}
+
 QString containsCondition(Store &store, const QString &table, const QString &field, const QString &text,
-                          QVariantList &binds, const QString &qualifier)
+                          QVariantList &binds, const QString &qualifier, ContainsPlan plan)
 {
     const TableDef &def = store.table(table);
     const FieldDef &fd = store.field(table, field);
@@ -187,21 +239,19 @@ QString containsCondition(Store &store, const QString &table, const QString &fie
     const QString like = column + QStringLiteral(" LIKE ? ESCAPE '\\'");
     if (text.toUcs4().size() < textindex::kMinimumLength)
         return like;
-    for (const IndexDef &ix : def.indexes) {
-        if (!ix.textSearch || ix.fields.size() != 1 || ix.fields.first().compare(fd.name, Qt::CaseInsensitive) != 0)
-            continue;
-        const QString name = textindex::indexName(def, ix);
-        if (!exists(store, name))
-            return like;
-        // The phrase of an FTS5 trigram query matches the text anywhere, ignoring case (more
-        // widely than LIKE, never more narrowly), so the LIKE still decides.
-        QString phrase = text;
-        phrase.replace(QLatin1Char('"'), QLatin1String("\"\""));
-        binds << QVariant(QLatin1Char('"') + phrase + QLatin1Char('"'));
-        return QStringLiteral("(%1 AND %2 IN (SELECT rowid FROM %3 WHERE %3 MATCH ?))")
-            .arg(like, prefix + Store::quote(Store::rowIdField(def)), Store::quote(name));
-    }
-    return like;
+    const IndexDef *ix = textIndexOf(def, fd);
+    if (!ix)
+        return like;
+    const QString name = textindex::indexName(def, *ix);
+    if (!exists(store, name))
+        return like;
+    // The phrase of an FTS5 trigram query matches the text anywhere, ignoring case (more widely
+    // than LIKE, never more narrowly), so the LIKE still decides. A unary "+" on the row id keeps
+    // SQLite from looking the candidates up by row id, so that it walks the order's index.
+    binds << QVariant(phraseOf(text));
+    const QString rowId = prefix + Store::quote(Store::rowIdField(def));
+    return QStringLiteral("(%1 AND %2 IN (SELECT rowid FROM %3 WHERE %3 MATCH ?))")
+        .arg(like, plan == ContainsPlan::OrderedWalk ? QString(QLatin1Char('+') + rowId) : rowId, Store::quote(name));
 }
 
 } // namespace lumora::store

@@ -48,12 +48,28 @@ bool hasTextIndex(Store &store, const QString &table, const QString &field);
 /// `text` with the LIKE escape character "\", "%" and "_" escaped, so that it matches itself.
 QString escapeLike(const QString &text);
 
+/// How a query with "contains" conditions reaches its rows (SQLite; PostgreSQL's planner
+/// chooses by itself).
+enum class ContainsPlan {
+    Candidates,  ///< read the rows the trigram index names, then sort them: few candidates, or every row wanted
+    OrderedWalk, ///< walk the index of the query's order, testing each row against the candidates, until
+                 ///< the page is full: many candidates and one page wanted
+};
+
+/// The quicker plan for a page of `pageRows` rows (every row when negative) of the rows whose
+/// field holds each of `texts`: the index is asked how many rows hold the rarest text; reading
+/// and sorting them costs about as much per row as stepping the ordered index does per row it
+/// passes, so many candidates and a short page favour the walk.
+ContainsPlan chooseContainsPlan(Store &store, const QString &table, const QString &field, const QStringList &texts,
+                                int pageRows);
+
 /// The condition "the field holds `text` somewhere", for a WHERE clause of a query over the
 /// table (`qualifier`: the table's alias in that query, if it has one). The text is matched
 /// literally ("%", "_" and "\" stand for themselves): LIKE on SQLite (which ignores the case of
 /// ASCII letters), ILIKE on PostgreSQL. When the field has a trigram index and the text is long
 /// enough, the index narrows the rows the condition is tested on. Appends the bound values.
 QString containsCondition(Store &store, const QString &table, const QString &field, const QString &text,
-                          QVariantList &binds, const QString &qualifier = {});
+                          QVariantList &binds, const QString &qualifier = {},
+                          ContainsPlan plan = ContainsPlan::Candidates);
 
 } // namespace lumora::store
