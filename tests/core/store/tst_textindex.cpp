@@ -38,10 +38,10 @@ const QStringList kDescriptions = {
 };
 
 /// The part numbers whose description holds the text, in the part search's order.
-QStringList search(Store &s, const QString &text)
+QStringList search(Store &s, const QString &text, ContainsPlan plan = ContainsPlan::Candidates)
 {
     QVariantList binds;
-    const QString condition = containsCondition(s, kStock, kDescription, text, binds);
+    const QString condition = containsCondition(s, kStock, kDescription, text, binds, {}, plan);
     QSqlQuery q = s.exec(QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %4, %5")
                              .arg(s.f(kStock, QStringLiteral("Stock #")), s.t(kStock), condition,
                                   s.f(kStock, kDescription), Store::quote(Store::rowIdField(s.table(kStock)))),
@@ -101,8 +101,9 @@ private Q_SLOTS:
         for (int i = 0; i < kDescriptions.size(); ++i)
             addStock(*s, i, kDescriptions.at(i));
         QVERIFY(hasTextIndex(*s, kStock, kDescription));
-        // WHEN the text is searched through the index and then by reading every row
+        // WHEN the text is searched through the index (either plan) and then by reading every row
         const QStringList indexed = search(*s, text);
+        QCOMPARE(search(*s, text, ContainsPlan::OrderedWalk), indexed);
         dropTextIndexes(*s);
         QVERIFY(!hasTextIndex(*s, kStock, kDescription));
         const QStringList scanned = search(*s, text);
