@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The part search on a full manufacturer's list: a keystroke of incremental search (nearest
 // record plus a screenful), the exact part-number search with its fallbacks, and the wild
-// description search, each next to the raw indexed SQL on the same data. Prints the medians
-// and the ratio of each pair at the end. With LUMORA_BENCH_SCALE set (small, garage, large) it
+// description search (through the descriptions' trigram index, and by reading every record as
+// it did before the index), each next to the raw SQL on the same data; adding and saving a stock
+// record with and without the index, and what the index adds to the store's size. Prints the
+// medians and the ratio of each pair at the end. With LUMORA_BENCH_SCALE set (small, garage, large) it
 // searches the kept demo store of that scale instead of its own generated list.
 #include "DemoStore.h"
 
@@ -11,10 +13,12 @@
 #include "platform/Prompter.h"
 #include "stock/PartSearch.h"
 #include "store/Store.h"
+#include "store/TextIndex.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -32,6 +36,7 @@ constexpr int kStock = 200000;
 constexpr int kExtraPartnos = 100000; // 300,000 Partnos rows with the stock records' own
 constexpr int kMainList = 1000000;
 constexpr int kScreenful = 25;
+constexpr int kWildPage = 200; // the part search window's first page of found records
 
 /// Answers every question the same way and says nothing (the fallbacks' dialogue).
 class QuietPrompter final : public platform::Prompter {
@@ -150,6 +155,26 @@ struct Fixture {
                      qPrintable(wildTerm));
     }
 
+    /// The store file's size with and without the text indexes (compacted both times).
+    double indexSizeShare = 0;
+    qint64 fileBytes()
+    {
+        store->exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        return QFileInfo(store->location().sqliteFile()).size();
+    }
+    void measureIndexSize()
+    {
+        dropTextIndexes(*store);
+        store->exec(QStringLiteral("VACUUM"));
+        const qint64 without = fileBytes();
+        ensureTextIndexes(*store);
+        store->exec(QStringLiteral("VACUUM"));
+        const qint64 with = fileBytes();
+        indexSizeShare = double(with - without) / double(without);
+        std::fprintf(stderr, "store %.1f MB without the text indexes, %.1f MB with them (+%.1f %%)\n",
+                     without / 1048576.0, with / 1048576.0, 100.0 * indexSizeShare);
+    }
+
     /// A store of its own: random part numbers and descriptions, a million list rows.
     void generate()
     {
@@ -215,6 +240,7 @@ struct Fixture {
         }
         tx.commit();
         store->exec(QStringLiteral("ANALYZE"));
+        measureIndexSize();
         for (int i = 0; i < stockNumbers.size(); i += 1999)
             exactProbes << stockNumbers.at(i); // found in stock
         for (int i = 0; i < 100; ++i)
@@ -393,7 +419,7 @@ void BM_WildDescription(benchmark::State &state)
 {
     Fixture &f = fixture();
     for (auto _ : state) {
-        auto rows = f.search->wildSearch(stock::SearchOrder::Description, f.wildTerm, false);
+        auto rows = f.search->wildSearch(stock::SearchOrder::Description, f.wildTerm, false, kWildPage);
         benchmark::DoNotOptimize(rows);
     }
 }
@@ -401,17 +427,105 @@ void BM_WildDescription(benchmark::State &state)
 void BM_WildDescriptionRawSql(benchmark::State &state)
 {
     Fixture &f = fixture();
+    QSqlQuery q(f.store->database()), count(f.store->database()), size(f.store->database());
+    q.setForwardOnly(true);
+    // The same indexed query written by hand: how many rows the index names, then the first
+    // page by walking the descriptions in order (many candidates) or by reading and sorting the
+    // candidates (few), the LIKE deciding.
+    count.prepare(QStringLiteral("SELECT count(*) FROM \"Stock_DescriptionText\" WHERE \"Stock_DescriptionText\" MATCH ?"));
+    size.prepare(QStringLiteral("SELECT max(\"_id\") FROM \"Stock\""));
+    const QString sql = QStringLiteral("SELECT \"_id\", %1 FROM \"Stock\" WHERE \"Description\" LIKE ? ESCAPE '\\' AND %2\"_id\" IN "
+                                       "(SELECT rowid FROM \"Stock_DescriptionText\" WHERE \"Stock_DescriptionText\" MATCH ?) "
+                                       "ORDER BY \"Description\", \"_id\" LIMIT %3");
+    QSqlQuery walk(f.store->database()), candidates(f.store->database());
+    walk.setForwardOnly(true);
+    candidates.setForwardOnly(true);
+    walk.prepare(sql.arg(stockColumns(*f.store), QStringLiteral("+")).arg(kWildPage));
+    candidates.prepare(sql.arg(stockColumns(*f.store), QString()).arg(kWildPage));
+    const QString phrase = QString(QLatin1Char('"') + f.wildTerm.toUpper() + QLatin1Char('"'));
+    for (auto _ : state) {
+        count.bindValue(0, phrase);
+        count.exec();
+        count.next();
+        const double found = count.value(0).toDouble();
+        count.finish();
+        size.exec();
+        size.next();
+        const double rows = size.value(0).toDouble();
+        size.finish();
+        QSqlQuery &page = found * found * 2 > double(kWildPage) * rows ? walk : candidates;
+        page.bindValue(0, QString(QLatin1Char('%') + f.wildTerm.toUpper() + QLatin1Char('%')));
+        page.bindValue(1, phrase);
+        page.exec();
+        benchmark::DoNotOptimize(drain(page));
+    }
+}
+
+/// The search as it was before the trigram index: every description read.
+void BM_WildDescriptionScan(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    dropTextIndexes(*f.store);
+    for (auto _ : state) {
+        auto rows = f.search->wildSearch(stock::SearchOrder::Description, f.wildTerm, false, 5000);
+        benchmark::DoNotOptimize(rows);
+    }
+    ensureTextIndexes(*f.store);
+}
+
+void BM_WildDescriptionScanRawSql(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    dropTextIndexes(*f.store);
     QSqlQuery q(f.store->database());
     q.setForwardOnly(true);
-    // The search's own condition, the pattern bound.
     q.prepare(QStringLiteral("SELECT %1 FROM \"Stock\" WHERE \"Description\" LIKE ? ESCAPE '\\' "
-                             "ORDER BY \"Description\"")
+                             "ORDER BY \"Description\", \"_id\" LIMIT 5000")
                   .arg(stockColumns(*f.store)));
     for (auto _ : state) {
         q.bindValue(0, QString(QLatin1Char('%') + f.wildTerm.toUpper() + QLatin1Char('%')));
         q.exec();
         benchmark::DoNotOptimize(drain(q));
     }
+    ensureTextIndexes(*f.store);
+}
+
+// ---- adding and saving a stock record, with and without the text index --------------------
+
+/// A new stock record added, then saved again with another description, each in its own
+/// transaction (SQLite with synchronous=FULL), as the stock record window writes them.
+void addAndSave(Fixture &f, int &serial)
+{
+    const QString id = QStringLiteral("BEN%1").arg(serial++, 6, 10, QLatin1Char('0'));
+    {
+        Transaction tx(*f.store);
+        f.store->insert(QStringLiteral("Stock"), Row{{QStringLiteral("Part ID"), id},
+                                                     {QStringLiteral("Stock #"), id},
+                                                     {QStringLiteral("Description"), QStringLiteral("OIL FILTER HOUSING SEAL")}});
+        tx.commit();
+    }
+    Transaction tx(*f.store);
+    f.store->update(QStringLiteral("Stock"), Row{{QStringLiteral("Description"), QStringLiteral("OIL FILTER HOUSING GASKET")}},
+                    {Equals(QStringLiteral("Part ID"), id)});
+    tx.commit();
+}
+
+void BM_AddAndSaveStockRecord(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    static int serial = 0;
+    for (auto _ : state)
+        addAndSave(f, serial);
+}
+
+void BM_AddAndSaveStockRecordNoIndex(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    static int serial = 500000;
+    dropTextIndexes(*f.store);
+    for (auto _ : state)
+        addAndSave(f, serial);
+    ensureTextIndexes(*f.store);
 }
 
 BENCHMARK(BM_IncrementalNumber)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
@@ -422,6 +536,10 @@ BENCHMARK(BM_ExactNumberSearch)->Unit(benchmark::kMicrosecond)->Repetitions(5)->
 BENCHMARK(BM_ExactNumberSearchRawSql)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_WildDescription)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_WildDescriptionRawSql)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_WildDescriptionScan)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_WildDescriptionScanRawSql)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_AddAndSaveStockRecordNoIndex)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_AddAndSaveStockRecord)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 /// The console report, plus the medians kept for the ratio table.
 class MedianReporter final : public benchmark::ConsoleReporter {
@@ -453,7 +571,8 @@ int main(int argc, char **argv)
     const Pair pairs[] = {{"BM_IncrementalNumber", "keystroke, by number (nearest + 25 rows)", 16},
                           {"BM_IncrementalDescription", "keystroke, by description (nearest + 25 rows)", 16},
                           {"BM_ExactNumberSearch", "exact part number with fallbacks", 5},
-                          {"BM_WildDescription", "wild description search", 100}};
+                          {"BM_WildDescription", "wild search, first 200 found (trigram index)", 5},
+                          {"BM_WildDescriptionScan", "wild search, up to 5,000 found (no index, before)", 100}};
     std::printf("\n%-48s %12s %12s %7s %10s\n", "median (SQLite)", "search ms", "raw SQL ms", "ratio", "limit ms");
     for (const Pair &p : pairs) {
         const auto a = reporter.medianMs.find(p.name);
@@ -463,5 +582,14 @@ int main(int argc, char **argv)
         std::printf("%-48s %12.3f %12.3f %7.2f %10.0f%s\n", p.label, a->second, b->second, a->second / b->second,
                     p.limitMs, a->second < p.limitMs && a->second / b->second < 2 ? "" : "  <-- over");
     }
+    const auto indexed = reporter.medianMs.find("BM_AddAndSaveStockRecord");
+    const auto plain = reporter.medianMs.find("BM_AddAndSaveStockRecordNoIndex");
+    if (indexed != reporter.medianMs.end() && plain != reporter.medianMs.end())
+        std::printf("%-48s %12.3f %12.3f %7.2f %10s%s\n", "add + save a stock record (index / none)", indexed->second,
+                    plain->second, indexed->second / plain->second, "x1.20",
+                    indexed->second / plain->second < 1.2 ? "" : "  <-- over");
+    if (fixture().indexSizeShare > 0)
+        std::printf("%-48s %+11.1f%%%s\n", "store size added by the text indexes", 100.0 * fixture().indexSizeShare,
+                    fixture().indexSizeShare < 0.3 ? "" : "  <-- over");
     return 0;
 }

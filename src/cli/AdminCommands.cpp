@@ -4,6 +4,7 @@
 #include "AdminContext.h"
 #include "app/DataLocation.h"
 #include "platform/Registry.h"
+#include "store/TextIndex.h"
 
 #include <QCommandLineParser>
 #include <QJsonDocument>
@@ -137,6 +138,9 @@ int run(const QStringList &arguments)
             if (command->needsSchema && !store->hasSchema())
                 return out.finish(Failed, QStringLiteral("%1 holds no Lumora tables yet; run \"lumora-admin init\" first")
                                               .arg(location->describe()));
+            // A store made by an earlier version gains its text search indexes on first use.
+            if (command->needsSchema)
+                store::ensureTextIndexes(*store);
             ctx.store = store.get();
         }
         return command->run(ctx);

@@ -7,6 +7,7 @@
 #include "store/Csv.h"
 #include "store/Sequence.h"
 #include "store/Sessions.h"
+#include "store/TextIndex.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -70,6 +71,27 @@ int cmdInfo(AdminContext &c)
         c.out->line(QStringLiteral("  %1 %2").arg(t.name, -20).arg(n));
     }
     c.out->object.insert(QStringLiteral("tables"), counts);
+    return c.out->finish(Ok);
+}
+
+/// Rebuilds the text search indexes from their tables and refreshes the engine's statistics
+/// (and, on SQLite, compacts the file).
+int cmdMaintain(AdminContext &c)
+{
+    if (c.args.size() != 1)
+        return c.out->finish(Usage, QStringLiteral("usage: maintain"));
+    c.out->line(QStringLiteral("Rebuilding the text search indexes..."));
+    const QStringList rebuilt = store::rebuildTextIndexes(*c.store);
+    c.out->object.insert(QStringLiteral("textIndexes"), QJsonArray::fromStringList(rebuilt));
+    c.out->line(QStringLiteral("Refreshing the statistics..."));
+    c.store->exec(QStringLiteral("ANALYZE"));
+    if (c.store->isSQLite()) {
+        c.out->line(QStringLiteral("Compacting the store..."));
+        c.store->exec(QStringLiteral("VACUUM"));
+    }
+    c.out->line(QStringLiteral("Maintenance of %1 finished: %2 text search indexes rebuilt.")
+                    .arg(c.store->location().describe())
+                    .arg(rebuilt.size()));
     return c.out->finish(Ok);
 }
 
@@ -199,6 +221,9 @@ void registerStoreCommands(CommandTable &table)
     table.add({QStringLiteral("info"),
                QStringLiteral("  info                               backend, schema version, rows per table, live sessions"),
                cmdInfo});
+    table.add({QStringLiteral("maintain"),
+               QStringLiteral("  maintain                           rebuild the text search indexes, refresh statistics, compact"),
+               cmdMaintain});
     table.add({QStringLiteral("sequence"),
                QStringLiteral("  sequence next FIELD [--step N] [--count N]\n"
                               "                                     draw the next number(s) of a counter"),

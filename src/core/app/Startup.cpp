@@ -11,6 +11,7 @@
 #include "platform/SystemInfo.h"
 #include "store/Sessions.h"
 #include "store/Store.h"
+#include "store/TextIndex.h"
 
 #include <QDir>
 #include <QFile>
@@ -382,6 +383,8 @@ Startup::Result Startup::createData(const platform::Progress &progress)
             InitializeStore(*m_store);
         if (m_hooks.schemaUpgrade)
             m_hooks.schemaUpgrade(m_ctx);
+        // A store made by an earlier version gains its text search indexes.
+        store::ensureTextIndexes(*m_store);
 
         // 2.-5. Directories.
         QString root = m_env.registry->text(setting::kPaths, setting::kProgramRoot);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "customers/AccountCodes.h"
 
+#include "store/TextIndex.h"
+
 #include "app/Helpers.h"
 #include "store/Store.h"
 
@@ -25,18 +27,6 @@ QString AccountCodeStem(const QString &name)
     return s;
 }
 
-QString EscapeLike(const QString &text)
-{
-    QString out;
-    out.reserve(text.size());
-    for (QChar ch : text) {
-        if (ch == QLatin1Char('%') || ch == QLatin1Char('_') || ch == QLatin1Char('\\'))
-            out += QLatin1Char('\\');
-        out += ch;
-    }
-    return out;
-}
-
 std::optional<QString> GenerateAccountCode(store::Store &store, const QString &name, QString *error)
 {
     const QString stem = AccountCodeStem(name);
@@ -45,7 +35,7 @@ std::optional<QString> GenerateAccountCode(store::Store &store, const QString &n
     QSqlQuery q = store.exec(QStringLiteral("SELECT %1 FROM %2 WHERE %1 LIKE ? ESCAPE '\\'")
                                  .arg(store.f(QStringLiteral("Customer"), QStringLiteral("AccountRef")),
                                       store.t(QStringLiteral("Customer"))),
-                             {QVariant(QString(EscapeLike(stem) + QLatin1Char('%')))});
+                             {QVariant(QString(store::escapeLike(stem) + QLatin1Char('%')))});
     while (q.next())
         used.insert(q.value(0).toString().toUpper());
     for (int n = 1; n <= 999; ++n) {

@@ -20,7 +20,4 @@ QString AccountCodeStem(const QString &name);
 /// to 999. nullopt, with the reason in `error`, when all 999 are taken.
 std::optional<QString> GenerateAccountCode(store::Store &store, const QString &name, QString *error = nullptr);
 
-/// Escapes "%", "_" and "\" for a LIKE pattern that uses ESCAPE '\'.
-QString EscapeLike(const QString &text);
-
 } // namespace lumora::customers

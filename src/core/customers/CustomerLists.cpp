@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "customers/CustomerLists.h"
 
+#include "store/TextIndex.h"
+
 #include "customers/AccountCodes.h"
 #include "customers/CustomerRecord.h"
 #include "customers/Profiles.h"
@@ -64,11 +66,14 @@ Outcome WildSearch(CustomerContext &ctx, const QString &text, std::vector<Custom
         ctx.prompter.inform(why);
         return Outcome::refused(why);
     }
-    // The pattern is bound, and "%" and "_" typed by the user match only themselves.
-    QSqlQuery q = ctx.store.exec(
-        QStringLiteral("SELECT %1, %2 FROM %3 WHERE %1 >= ? AND UPPER(%2) LIKE ? ESCAPE '\\' ORDER BY %2, %1")
-            .arg(ctx.store.f(kCustomer, kId), ctx.store.f(kCustomer, kName), ctx.store.t(kCustomer)),
-        {kFirstCustomerId, QVariant(QString(QLatin1Char('%') + EscapeLike(text.toUpper()) + QLatin1Char('%')))});
+    // The text is bound and matched literally ("%" and "_" typed by the user match only
+    // themselves), without regard to case; the names' trigram index narrows the rows.
+    QVariantList binds{kFirstCustomerId};
+    const QString contains = store::containsCondition(ctx.store, kCustomer, kName, text.toUpper(), binds);
+    QSqlQuery q = ctx.store.exec(QStringLiteral("SELECT %1, %2 FROM %3 WHERE %1 >= ? AND %4 ORDER BY %2, %1")
+                                     .arg(ctx.store.f(kCustomer, kId), ctx.store.f(kCustomer, kName),
+                                          ctx.store.t(kCustomer), contains),
+                                 binds);
     while (q.next())
         found.push_back({q.value(0).toInt(), q.value(1).toString()});
     if (found.empty()) {

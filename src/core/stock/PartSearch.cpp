@@ -9,6 +9,7 @@
 #include "stock/PartRules.h"
 #include "store/Csv.h"
 #include "store/Store.h"
+#include "store/TextIndex.h"
 
 #include <QDir>
 #include <QFile>
@@ -68,19 +69,6 @@ QString columnsOf(const Store &s, const QString &table, const QString &alias = {
     for (const store::FieldDef &fd : s.table(table).fields)
         cols << (alias.isEmpty() ? QString() : QString(alias + QLatin1Char('.'))) + Store::quote(fd.name);
     return cols.join(QStringLiteral(", "));
-}
-
-/// A LIKE pattern matching the text literally: the escape character, "%" and "_" are escaped.
-QString likeLiteral(const QString &text)
-{
-    QString out;
-    out.reserve(text.size() + 4);
-    for (const QChar c : text) {
-        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_'))
-            out += QLatin1Char('\\');
-        out += c;
-    }
-    return out;
 }
 
 Money tierPrice(int tier, const PanelInput &in, bool webDefRetail)
@@ -718,7 +706,8 @@ bool PartSearch::addToStock(const ListLine &row)
 
 // ---- description searches --------------------------------------------------------------------
 
-std::optional<std::vector<StockLine>> PartSearch::wildSearch(SearchOrder order, const QString &text, bool word, int limit)
+std::optional<std::vector<StockLine>> PartSearch::wildSearch(SearchOrder order, const QString &text, bool word, int limit,
+                                                             const StockLine *after)
 {
     if (order != SearchOrder::Description) {
         m_ctx.prompter.inform(searchtext::OnlyWildOnDescription);
@@ -727,30 +716,40 @@ std::optional<std::vector<StockLine>> PartSearch::wildSearch(SearchOrder order, 
     if (text.isEmpty())
         return std::vector<StockLine>{};
     Store &s = m_ctx.store;
-    // Descriptions are held in upper case (the stock record rules upper-case them) and the
-    // patterns are upper-cased, so SQLite's LIKE, which ignores case, and PostgreSQL's, which does
-    // not, find the same rows; a function on the column would cost a full evaluation per record.
-    // The text is bound, never part of the SQL. WILD looks for the text as typed; WORD for every
-    // typed word standing between spaces, in any order.
-    QVariantList patterns;
+    // Descriptions are held in upper case (the stock record rules upper-case them) and the text is
+    // upper-cased too; the comparison ignores case on both engines, so a description written in
+    // mixed case by an import is found as well. The text is bound, never part of the SQL, and
+    // matched literally; the descriptions' trigram index narrows the rows when the text is long
+    // enough. WILD looks for the text as typed; WORD for every typed word standing between spaces,
+    // in any order.
+    QStringList texts;
     if (word) {
         for (const QString &w : text.toUpper().split(QLatin1Char(' '), Qt::SkipEmptyParts))
-            patterns << QString(QStringLiteral("% ") + likeLiteral(w) + QStringLiteral(" %"));
+            texts << QString(QLatin1Char(' ') + w + QLatin1Char(' '));
     } else {
-        patterns << QString(QLatin1Char('%') + likeLiteral(text.toUpper()) + QLatin1Char('%'));
+        texts << text.toUpper();
     }
-    if (patterns.isEmpty())
+    if (texts.isEmpty())
         return std::vector<StockLine>{};
-    const QString column = s.f(kStock, kDescription);
+    // A page of a common text is found quickest by walking the descriptions in order; a rare
+    // text, or every row, by reading what the index names and sorting it.
+    const store::ContainsPlan plan = store::chooseContainsPlan(s, kStock, kDescription, texts, limit);
+    QVariantList binds;
     QStringList conditions;
-    for (int i = 0; i < patterns.size(); ++i)
-        conditions << QStringLiteral("%1 LIKE ? ESCAPE '\\'").arg(column);
+    for (const QString &t : texts)
+        conditions << store::containsCondition(s, kStock, kDescription, t, binds, {}, plan);
+    const QString description = s.f(kStock, kDescription);
+    const QString rowId = Store::quote(Store::rowIdField(s.table(kStock)));
+    if (after) {
+        conditions << QStringLiteral("(%1 > ? OR (%1 = ? AND %2 > ?))").arg(description, rowId);
+        const QString key = after->record.text(kDescription);
+        binds << key << key << after->rowId;
+    }
     QString sql = selectStock()
-        + QStringLiteral(" WHERE %1 ORDER BY %2, %3")
-              .arg(conditions.join(QStringLiteral(" AND ")), column, Store::quote(Store::rowIdField(s.table(kStock))));
+        + QStringLiteral(" WHERE %1 ORDER BY %2, %3").arg(conditions.join(QStringLiteral(" AND ")), description, rowId);
     if (limit >= 0)
         sql += QStringLiteral(" LIMIT ") + QString::number(limit);
-    return readLines(sql, patterns);
+    return readLines(sql, binds);
 }
 
 QString PartSearch::reportWildList(const std::vector<StockLine> &rows)

@@ -350,11 +350,12 @@ public:
     bool addToStock(const ListLine &row);
 
     // ---- description searches ------------------------------------------------------------
-    /// Records whose description holds the text (WORD: as a whole word between spaces).
-    /// Refused ("Sorry, you can only wild search on a description") outside the description
-    /// order; empty text finds nothing. `limit` < 0 takes every row.
+    /// Records whose description holds the text (WORD: as a whole word between spaces), in
+    /// description order. Refused ("Sorry, you can only wild search on a description") outside
+    /// the description order; empty text finds nothing. `limit` < 0 takes every row; `after`
+    /// continues behind a line of an earlier page.
     std::optional<std::vector<StockLine>> wildSearch(SearchOrder order, const QString &text, bool word,
-                                                     int limit = -1);
+                                                     int limit = -1, const StockLine *after = nullptr);
     /// Writes "wildlist.txt" in the reports directory and offers to open it; the file's path.
     QString reportWildList(const std::vector<StockLine> &rows);
 

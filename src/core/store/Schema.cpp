@@ -76,6 +76,14 @@ TableBuilder &TableBuilder::caseInsensitiveIndex(const QString &name, const QStr
     return *this;
 }
 
+TableBuilder &TableBuilder::textSearchIndex(const QString &name, const QString &field)
+{
+    IndexDef ix{name, {field}};
+    ix.textSearch = true;
+    m_def.indexes.append(ix);
+    return *this;
+}
+
 namespace {
 Catalogue buildSystemCatalogue()
 {

@@ -41,6 +41,10 @@ struct IndexDef {
     bool unique = false;
     bool descending = false;      ///< every field descending
     bool caseInsensitive = false; ///< text fields compared without case
+    /// A trigram index over one text field for "contains" searches (the stock descriptions,
+    /// the customer names): an FTS5 table kept in step by triggers on SQLite, a pg_trgm GIN
+    /// index on PostgreSQL. Made by ensureTextIndexes, not by the table's DDL.
+    bool textSearch = false;
 };
 
 /// A table of the system: name, fields in order, the primary key and secondary indexes.
@@ -85,6 +89,8 @@ public:
     TableBuilder &uniqueIndex(const QString &name, const QStringList &fields);
     TableBuilder &descendingIndex(const QString &name, const QStringList &fields);
     TableBuilder &caseInsensitiveIndex(const QString &name, const QStringList &fields);
+    /// A trigram index over one text field, for searches of text anywhere in the field.
+    TableBuilder &textSearchIndex(const QString &name, const QString &field);
 
 private:
     TableBuilder &add(const QString &name, FieldType type, int width = 0);

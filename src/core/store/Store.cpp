@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "store/Store.h"
+#include "store/TextIndex.h"
 
 #include "app/Money.h"
 
@@ -214,6 +215,8 @@ QStringList Store::ddl(const TableDef &def) const
     out << create + quote(def.name) + QStringLiteral(" (\n  ") + columns.join(QLatin1String(",\n  "))
             + QStringLiteral("\n)");
     for (const IndexDef &ix : def.indexes) {
+        if (ix.textSearch)
+            continue; // made by ensureTextIndexes, which also fills it
         QStringList parts;
         for (const QString &name : ix.fields) {
             const FieldDef *fd = def.field(name);
@@ -287,6 +290,7 @@ int Store::createSchema()
         insert(QStringLiteral("_Meta"),
                Row{{QStringLiteral("Name"), QStringLiteral("schema version")}, {QStringLiteral("Value"), version}});
     tx.commit();
+    ensureTextIndexes(*this);
     return created;
 }
 

@@ -310,10 +310,21 @@ void PartSearchWindow::showStockLines(const std::vector<stock::StockLine> &lines
 
 bool PartSearchWindow::extendGrid(bool forward)
 {
-    if (m_mode != SearchMode::Stock || m_lines.empty())
+    if (m_lines.empty() || (m_mode != SearchMode::Stock && (m_mode != SearchMode::Wild || !forward)))
         return false;
-    const std::vector<stock::StockLine> more = forward ? m_search.after(m_order, m_lines.back(), kScreenful)
-                                                       : m_search.before(m_order, m_lines.front(), kScreenful);
+    std::vector<stock::StockLine> more;
+    if (m_mode == SearchMode::Wild) {
+        // The found records come a page at a time as the user moves down them.
+        if (m_wildComplete)
+            return false;
+        auto page = m_search.wildSearch(SearchOrder::Description, m_wildText, m_wildWord, kWildPage, &m_lines.back());
+        if (page)
+            more = std::move(*page);
+        m_wildComplete = int(more.size()) < kWildPage;
+    } else {
+        more = forward ? m_search.after(m_order, m_lines.back(), kScreenful)
+                       : m_search.before(m_order, m_lines.front(), kScreenful);
+    }
     if (more.empty())
         return false;
     const int current = std::max(0, m_grid->currentRow());
@@ -518,9 +529,12 @@ void PartSearchWindow::positionOn(const QString &partId)
 
 void PartSearchWindow::wildClicked(bool word)
 {
-    const auto rows = m_search.wildSearch(m_order, m_description->text(), word, 5000);
+    const auto rows = m_search.wildSearch(m_order, m_description->text(), word, kWildPage);
     if (!rows || m_description->text().isEmpty())
         return;
+    m_wildText = m_description->text();
+    m_wildWord = word;
+    m_wildComplete = int(rows->size()) < kWildPage;
     setMode(SearchMode::Wild);
     showStockLines(*rows, rows->empty() ? -1 : 0);
     m_report->setVisible(!rows->empty());

@@ -60,7 +60,8 @@ private:
     void showStockLines(const std::vector<stock::StockLine> &lines, int current);
     void showList(const std::vector<stock::ListLine> &rows);
     /// Scrolling past either end of the loaded rows loads the next screenful in that direction
-    /// (stock mode only); returns whether rows were added.
+    /// (stock mode), or the next page of found records (wild mode, forward only); returns
+    /// whether rows were added.
     bool extendGrid(bool forward);
     void setMode(stock::SearchMode mode);
     void currentChanged();
@@ -79,6 +80,12 @@ private:
     void positionOn(const QString &partId);
     void finishPick(const stock::PickOutcome &out);
     void rememberLastSearch();
+
+    /// Found records are read a page at a time (the wild search's first answer comes quickly).
+    static constexpr int kWildPage = 200;
+    QString m_wildText;
+    bool m_wildWord = false;
+    bool m_wildComplete = true;
 
     stock::StockContext &m_ctx;
     platform::Registry &m_registry;

@@ -397,6 +397,34 @@ private Q_SLOTS:
         QCOMPARE(f.s->count(S("Stock")), qint64(descriptions.size()));
     }
 
+    void shouldPageThroughWhatAWildSearchFinds()
+    {
+        // GIVEN twelve descriptions holding PAD, two with the same text
+        SearchFixture f;
+        for (int i = 0; i < 12; ++i)
+            f.addPart(S("LUM%1").arg(i + 1, 6, 10, QLatin1Char('0')), S("P%1").arg(i),
+                      Row{{S("Description"), S("PAD %1").arg(i == 7 ? 3 : i, 2, 10, QLatin1Char('0'))}});
+        f.addPart(S("LUM000099"), S("X99"), Row{{S("Description"), S("DISC")}});
+        PartSearch &ps = f.make();
+        const auto all = ps.wildSearch(SearchOrder::Description, S("PAD"), false);
+        QVERIFY(all);
+        QCOMPARE(int(all->size()), 12);
+        // WHEN it is read five at a time, each page continuing after the last line of the one before
+        std::vector<StockLine> paged;
+        for (const StockLine *after = nullptr;;) {
+            const auto page = ps.wildSearch(SearchOrder::Description, S("PAD"), false, 5, after);
+            QVERIFY(page);
+            paged.insert(paged.end(), page->begin(), page->end());
+            if (page->size() < 5)
+                break;
+            after = &paged.back();
+        }
+        // THEN the pages hold every record once, in the same order
+        QCOMPARE(paged.size(), all->size());
+        for (size_t i = 0; i < paged.size(); ++i)
+            QCOMPARE(paged[i].partId(), all->at(i).partId());
+    }
+
     void shouldWildSearchOnlyOnDescriptionsAndReportTheRows()
     {
         SearchFixture f;

@@ -38,7 +38,9 @@ void declareCustomerTables(Catalogue &c)
         .alpha("Country", 40)
         .key({"Customer ID"})
         .index("Name", {"Name"})
-        .index("AccountRef", {"AccountRef"});
+        .index("AccountRef", {"AccountRef"})
+        // The customer wild search looks for text anywhere in a name.
+        .textSearchIndex("NameText", "Name");
 
     // A customer's vehicles, one per registration.
     c.table("Vehicles")

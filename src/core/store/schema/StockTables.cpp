@@ -34,7 +34,9 @@ void declareStockTables(Catalogue &c)
         .index("Supplier #", {"Supplier #"})
         .index("Supplier#Stock#", {"Supplier #", "Stock #"})
         // The part search moves incrementally through descriptions.
-        .index("Description", {"Description"});
+        .index("Description", {"Description"})
+        // The wild and word searches look for text anywhere in a description.
+        .textSearchIndex("DescriptionText", "Description");
 
     // Every number a part is known by: one per supplier, plus earlier and linked numbers
     // (stored with an empty supplier).
