@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Wiring.h"
+#include "WireHotKeys.h"
 
 #include "app/ActivityLog.h"
 #include "app/LocationPanelWidget.h"
@@ -181,6 +182,7 @@ Wiring::Wiring(desktop::MainWindow &window) : m(std::make_unique<Parts>())
                          });
     }
     window.setContent(list);
+    wireHotKeys(window, *list);
     list->startUp();
     QObject::connect(list, &desktop::OpenInvoiceListWidget::closeRequested, &window, &QWidget::close);
     QObject::connect(list, &desktop::OpenInvoiceListWidget::busyChanged, &window,
@@ -232,7 +234,6 @@ Wiring::Wiring(desktop::MainWindow &window) : m(std::make_unique<Parts>())
     if (ActivityLog *log = ctx.log)
         cc.log = [log](const QString &entry, bool always) { always ? log->writeAlways(entry) : log->write(entry); };
     auto openCustomers = [&window, &cc] { desktop::OpenCustomerSearch(&window, cc); };
-    QObject::connect(list, &desktop::OpenInvoiceListWidget::customersRequested, &window, openCustomers);
     window.setHandler(QStringLiteral("Hot keys/Customers"), openCustomers);
     window.setHandler(QStringLiteral("&Reports/&Customers"), [&window, &cc] { desktop::OpenCustomerReports(&window, cc); });
     QObject::connect(list, &desktop::OpenInvoiceListWidget::contactRequested, &window,
@@ -285,8 +286,6 @@ Wiring::Wiring(desktop::MainWindow &window) : m(std::make_unique<Parts>())
         desktop::SupplierSearchWindow suppliers(pc, &window);
         suppliers.exec();
     };
-    QObject::connect(list, &desktop::OpenInvoiceListWidget::ordersRequested, &window, openOrders);
-    QObject::connect(list, &desktop::OpenInvoiceListWidget::suppliersRequested, &window, openSuppliers);
     window.setHandler(QStringLiteral("Hot keys/Orders"), openOrders);
     window.setHandler(QStringLiteral("Hot keys/Suppliers"), openSuppliers);
     window.setHandler(QStringLiteral("&Reports/Open Invoice/Items on Order"),
