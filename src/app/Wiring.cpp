@@ -9,6 +9,7 @@
 #include "customers/CustomerContext.h"
 #include "customers/CustomerWindows.h"
 #include "print/DesktopDocumentPrinter.h"
+#include "print/NumberFormat.h"
 #include "print/PrintSettingsDialog.h"
 #include "purchasing/OrderManager.h"
 #include "purchasing/OrderManagerWindow.h"
@@ -171,7 +172,7 @@ Wiring::Wiring(desktop::MainWindow &window) : m(std::make_unique<Parts>())
     }
     if (ctx.settings) {
         const QChar symbol = ctx.settings->currencySymbol;
-        list->setMoneyFormat([symbol](Money m) -> QString { return QString(symbol) + m.toString(2); });
+        list->setMoneyFormat([symbol](Money m) { return print::FormatMoney(m, 0, QString(symbol)); });
     }
     {
         const QString computerName = ctx.settings ? ctx.settings->computerName : QString();

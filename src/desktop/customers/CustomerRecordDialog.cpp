@@ -213,6 +213,7 @@ CustomerRecordDialog::CustomerRecordDialog(customers::CustomerContext &ctx, QWid
 QLineEdit *CustomerRecordDialog::addLine(const QString &field, int width)
 {
     auto *e = new QLineEdit(this);
+    e->setObjectName(field);
     e->setMaxLength(width);
     m_widgets.insert(field, e);
     return e;
