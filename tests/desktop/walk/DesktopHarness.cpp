@@ -116,20 +116,31 @@ void ModalWatchdog::tick()
         if (m_clock.elapsed() - m_handledAt > stuckMs && topModal() == m) {
             fail(QStringLiteral("\"%1\" (%2) stayed open; closed by force").arg(m->windowTitle(),
                                                                              QString::fromLatin1(m->metaObject()->className())));
-            closeAll();
+            m_handledAt = m_clock.elapsed();
+            later(&ModalWatchdog::closeAll);
         }
         return;
     }
     if (!m->isVisible())
         return;
-    m->setProperty(kSeenProperty, true);
-    m_current = m;
     SeenModal seen;
     seen.kind = QString::fromLatin1(m->metaObject()->className());
     seen.title = m->windowTitle();
     if (auto *box = qobject_cast<QMessageBox *>(m))
         seen.text = box->text();
     seen.msAfterReset = m_clock.elapsed();
+    m_current = m;
+    m_handledAt = m_clock.elapsed();
+    if (m->property(kSeenProperty).toBool()) {
+        // Back on top after a window over it closed: not a new appearance.
+        if (!handler || !handler(m, seen))
+            later([p = QPointer<QWidget>(m)] {
+                if (p && topModal() == p)
+                    escape(p);
+            });
+        return;
+    }
+    m->setProperty(kSeenProperty, true);
     // The same message over and over is a trap: the user could never get past it.
     const QString key = seen.kind + QLatin1Char('|') + seen.title + QLatin1Char('|') + seen.text;
     if (!m_seen.isEmpty()) {
@@ -142,12 +153,21 @@ void ModalWatchdog::tick()
     m_seen << seen;
     if (m_sameInARow > 2 && seen.kind != QLatin1String("QMenu")) {
         fail(QStringLiteral("modal loop: \"%1\" %2 shown %3 times in a row").arg(seen.title, seen.text).arg(m_sameInARow));
-        closeAll();
+        later(&ModalWatchdog::closeAll);
         return;
     }
-    m_handledAt = m_clock.elapsed();
     if (!handler || !handler(m, seen))
-        escape(m);
+        later([p = QPointer<QWidget>(m)] {
+            if (p && topModal() == p)
+                escape(p);
+        });
+}
+
+void ModalWatchdog::later(std::function<void()> action)
+{
+    // A timer is not fired again while its own slot runs, so whatever may open a window (and
+    // with it an event loop) runs from a queued call, never from the tick.
+    QMetaObject::invokeMethod(this, std::move(action), Qt::QueuedConnection);
 }
 
 // ---- ClerkScript ---------------------------------------------------------------------------------
@@ -199,7 +219,7 @@ void ClerkScript::start()
 
 void ClerkScript::poll()
 {
-    if (m_done)
+    if (m_done || m_acting)
         return;
     if (m_next >= m_steps.size()) {
         m_done = true;
@@ -209,9 +229,17 @@ void ClerkScript::poll()
     const Step &s = m_steps.at(m_next);
     if (s.ready()) {
         ++m_next;
-        m_stepClock.restart();
-        const std::function<void()> act = s.act; // the list may not move under a nested poll
-        act();
+        m_acting = true;
+        // Run from a queued call: the step may open a window, whose event loop must still see
+        // this timer fire.
+        QMetaObject::invokeMethod(
+            this,
+            [this, act = s.act] {
+                m_acting = false;
+                m_stepClock.restart();
+                act();
+            },
+            Qt::QueuedConnection);
         return;
     }
     if (m_stepClock.elapsed() > stepTimeoutMs) {
@@ -223,7 +251,7 @@ void ClerkScript::poll()
         m_dog.fail(m_failure);
         m_done = true;
         m_timer.stop();
-        ModalWatchdog::closeAll();
+        m_dog.later(&ModalWatchdog::closeAll);
     }
 }
 
@@ -321,7 +349,8 @@ bool DesktopProgram::start(QString *why)
         return false;
     }
     m_window->activateWindow();
-    QTest::qWaitForWindowActive(m_window.get(), 20000);
+    if (!QTest::qWaitForWindowActive(m_window.get(), 20000))
+        qWarning("the main window did not become active");
     return true;
 }
 

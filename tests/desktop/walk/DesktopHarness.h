@@ -20,6 +20,7 @@
 #include <memory>
 #include <thread>
 
+class QMessageBox;
 class QWidget;
 
 namespace lumora::desktop {
@@ -65,6 +66,8 @@ public:
     /// The first failure (a loop, a stuck modal, the overall guard); empty when none.
     const QString &failure() const { return m_failure; }
     void fail(const QString &why);
+    /// Runs an action from the event loop, outside the tick (a window it opens is still watched).
+    void later(std::function<void()> action);
     /// Closes every modal and pop-up now (by force).
     static void closeAll();
     /// The top modal or pop-up, if any.
@@ -122,7 +125,7 @@ public:
         return qobject_cast<T *>(ModalWatchdog::topModal());
     }
     /// The message box on top, when it shows this text.
-    static class QMessageBox *message(const QString &text);
+    static QMessageBox *message(const QString &text);
 
 private:
     void poll();
@@ -135,6 +138,7 @@ private:
     QString m_failure;
     QTimer m_timer;
     QElapsedTimer m_stepClock;
+    bool m_acting = false;
 };
 
 /// The desktop program as a clerk starts it, on a small demo store made in a temporary folder:

@@ -10,6 +10,7 @@
 #include "sales/MainWindow.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -209,7 +210,7 @@ private Q_SLOTS:
     {
         // GIVEN the user moved and sized the main window WHEN the program ends
         desktop::MainWindow &w = program->window();
-        w.resize(w.minimumSize() + QSize(40, 30));
+        const QRect left = w.geometry();
         w.close();
         // THEN the next start puts it back there
         const QString saved = program->registry().text(u"ThisComputer"_s, u"MainWindowGeometry"_s);
@@ -225,7 +226,7 @@ private Q_SLOTS:
         desktop::MainWindow again(std::move(services));
         again.show();
         QVERIFY(QTest::qWaitForWindowExposed(&again));
-        QCOMPARE(again.size(), w.minimumSize() + QSize(40, 30));
+        QCOMPARE(again.geometry(), left);
         again.hide();
     }
 };

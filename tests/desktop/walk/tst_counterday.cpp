@@ -16,6 +16,8 @@
 #include "store/Store.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QFileInfo>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDir>
@@ -24,6 +26,7 @@
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTest>
 
 using namespace lumora;

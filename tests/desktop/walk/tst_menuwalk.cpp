@@ -9,12 +9,14 @@
 #include "sales/MainWindow.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
 
 using namespace lumora;
+using namespace Qt::StringLiterals;
 using lumora::test::DesktopProgram;
 using lumora::test::kInDevelopment;
 using lumora::test::ModalWatchdog;
@@ -27,8 +29,58 @@ namespace {
 // round the table is empty. Menu entries by their menu path, buttons as "Buttons/<caption>",
 // hot keys by their entry in the "Hot keys" menu.
 const QStringList kNotBuilt = {
-    // NOT-BUILT-TABLE
+    u"&Reports/&Accounts/BATCH up invoices for book keeping"_s,
+    u"&Reports/&Accounts/Print a DAILY invoice report for management "_s,
+    u"&Reports/&Accounts/Export customer account codes to CSV file"_s,
+    u"&Reports/La&bour Analysis"_s,
+    u"&Reports/Margins"_s,
+    u"&Reports/Price &Lists"_s,
+    u"&Reports/&Reminders"_s,
+    u"&Reports/Stock Reports/never sold (over £10)"_s,
+    u"&Reports/Stock Reports/Over £500"_s,
+    u"&Reports/Stock Reports/Over £200"_s,
+    u"&Reports/Stock Reports/Over £100"_s,
+    u"&Reports/Stock Reports/Over £50"_s,
+    u"&Reports/Stock Reports/over £20"_s,
+    u"&Reports/Stock Reports/over £50"_s,
+    u"&Reports/Stock Reports/over £100"_s,
+    u"&Reports/Open Invoice/View Open Invoice content (at start of business)"_s,
+    u"&Settings/Employees"_s,
+    u"&Settings/Communications computer"_s,
+    u"&Utilities/Manage DATA/Customers - switch WORK and HOME phone numbers"_s,
+    u"&Utilities/Manage DATA/Customers - clear out INACTIVE details/More than 36 months"_s,
+    u"&Utilities/Manage DATA/Customers - clear out INACTIVE details/More than 24 months"_s,
+    u"&Utilities/Manage DATA/Customers - clear out INACTIVE details/More than 18 months"_s,
+    u"&Utilities/Manage DATA/Customers - reset all Account Codes to system defaults"_s,
+    u"&Utilities/Manage DATA/Data - BACKUP to HDD (dated location)"_s,
+    u"&Utilities/Manage DATA/Data - EXPORT to CSV"_s,
+    u"&Utilities/Manage DATA/Data - EXPORT to ZIP for VARNWELL"_s,
+    u"&Utilities/Manage DATA/Data - RESTORE from previous backup"_s,
+    u"&Utilities/Manage DATA/Data - Export WEB prices to databank (next transmission)"_s,
+    u"&Utilities/Manage DATA/Prices - reset BASE prices back to current cost price"_s,
+    u"&Utilities/Manage DATA/Prices - reset TRADE prices to be a percentage less than retail/5% less"_s,
+    u"&Utilities/Manage DATA/Prices - reset TRADE prices to be a percentage less than retail/7.5% less"_s,
+    u"&Utilities/Manage DATA/Prices - reset TRADE prices to be a percentage less than retail/10% less"_s,
+    u"&Utilities/Manage DATA/Prices - reset MAIN AGENT TRADE to the standard formula"_s,
+    u"&Utilities/Manage DATA/Prices - make GLOBAL adjustments to SELLING prices"_s,
+    u"&Utilities/Manage DATA/Stock - remove spaces from the bin location"_s,
+    u"&Utilities/Manage DATA/Stock - remove items which are NOT stocked parts (NIL stock and NO bin)"_s,
+    u"&Utilities/Manage DATA/Stock - remove all record locks"_s,
+    u"MANAGEMENT/ASLM Reports - BATCH report"_s,
+    u"MANAGEMENT/ASLM Reports - REVIEW"_s,
+    u"MANAGEMENT/TUNED items"_s,
+    u"MANAGEMENT/Export DATA to CSV files"_s,
+    u"MANAGEMENT/Graphical reports"_s,
+    u"MANAGEMENT/Old PRICE update logs"_s,
+    u"MANAGEMENT/Old LOG files"_s,
+    u"Hot keys/History"_s,
+    u"Hot keys/Jobs"_s,
+    u"Buttons/Open the HISTORY database"_s,
+    u"Buttons/Open the JOBS database"_s,
 };
+
+// Entries that change what the list shows, with no window: the way back is checked instead.
+const QStringList kChangesTheView = {u"MANAGEMENT/DELETED invoices"_s};
 
 // Entries that only flip their tick (and caption), with no window; a password question may
 // come first.
@@ -137,6 +189,18 @@ private Q_SLOTS:
                 continue; // ends the program (below); the version line is a caption
             if (path.startsWith(QLatin1String("Hot keys/")))
                 continue; // pressed as keys (below)
+            if (kChangesTheView.contains(path)) {
+                a->trigger();
+                QPushButton *back = nullptr;
+                for (QPushButton *b : w.findChildren<QPushButton *>())
+                    if (b->text() == u"Return to NORMAL view"_s)
+                        back = b;
+                QTRY_VERIFY(back && back->isVisible());
+                ModalWatchdog::screenshot(&w, QStringLiteral("walk ") + path);
+                QTest::mouseClick(back, Qt::LeftButton);
+                QTRY_VERIFY(!back->isVisible());
+                continue;
+            }
             walk(path, [a] { a->trigger(); }, isSwitch(a), a);
             if (QTest::currentTestFailed())
                 return;
