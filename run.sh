@@ -33,14 +33,23 @@ for ((i = 0; i < ${#args[@]}; i++)); do
     --data=*|--store=*) store_args+=("${args[i]}") ;;
   esac
 done
-if [ -t 0 ] && "$ADMIN" "${store_args[@]}" demo-data --check >/dev/null 2>&1; then
-  answer=""
-  read -r -p "Fill the new store with a small set of demo data? [y/N] " answer || true
-  case "$answer" in
-    [yY]|[yY][eE][sS])
-      "$ADMIN" "${store_args[@]}" demo-data --scale small \
-        || echo "The demo data was not loaded; the program starts on the empty store." >&2 ;;
-  esac
+if "$ADMIN" "${store_args[@]}" demo-data --check >/dev/null 2>&1; then
+  if [ -t 0 ]; then
+    answer=""
+    read -r -p "Fill the new store with a small set of demo data? [y/N] " answer || true
+    case "$answer" in
+      [yY]|[yY][eE][sS])
+        "$ADMIN" "${store_args[@]}" demo-data --scale small \
+          || echo "The demo data was not loaded; the program starts on the empty store." >&2 ;;
+    esac
+  else
+    # Nobody at a terminal to answer: say so, and how to load it later.
+    cat >&2 <<MSG
+The store is empty and there is no terminal to ask whether to fill it with demo data, so it
+starts empty. To load a small demo business (while the program is not running):
+  $ADMIN ${store_args[*]} demo-data --scale small
+MSG
+  fi
 fi
 
 exec "$BUILD_DIR/src/app/lumora" "$@"

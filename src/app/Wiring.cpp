@@ -3,6 +3,7 @@
 #include "WireComms.h"
 #include "WireWorkshop.h"
 #include "WireHistory.h"
+#include "WireHotKeys.h"
 
 #include "app/ActivityLog.h"
 #include "app/LocationPanelWidget.h"
@@ -11,6 +12,7 @@
 #include "customers/CustomerContext.h"
 #include "customers/CustomerWindows.h"
 #include "print/DesktopDocumentPrinter.h"
+#include "print/NumberFormat.h"
 #include "print/PrintSettingsDialog.h"
 #include "purchasing/OrderManager.h"
 #include "purchasing/OrderManagerWindow.h"
@@ -176,7 +178,7 @@ Wiring::Wiring(desktop::MainWindow &window) : m(std::make_unique<Parts>())
     }
     if (ctx.settings) {
         const QChar symbol = ctx.settings->currencySymbol;
-        list->setMoneyFormat([symbol](Money m) -> QString { return QString(symbol) + m.toString(2); });
+        list->setMoneyFormat([symbol](Money m) { return print::FormatMoney(m, 0, QString(symbol)); });
     }
     {
         const QString computerName = ctx.settings ? ctx.settings->computerName : QString();
@@ -187,6 +189,7 @@ Wiring::Wiring(desktop::MainWindow &window) : m(std::make_unique<Parts>())
                          });
     }
     window.setContent(list);
+    wireHotKeys(window, *list);
     list->startUp();
     QObject::connect(list, &desktop::OpenInvoiceListWidget::closeRequested, &window, &QWidget::close);
     QObject::connect(list, &desktop::OpenInvoiceListWidget::busyChanged, &window,
@@ -238,7 +241,6 @@ Wiring::Wiring(desktop::MainWindow &window) : m(std::make_unique<Parts>())
     if (ActivityLog *log = ctx.log)
         cc.log = [log](const QString &entry, bool always) { always ? log->writeAlways(entry) : log->write(entry); };
     auto openCustomers = [&window, &cc] { desktop::OpenCustomerSearch(&window, cc); };
-    QObject::connect(list, &desktop::OpenInvoiceListWidget::customersRequested, &window, openCustomers);
     window.setHandler(QStringLiteral("Hot keys/Customers"), openCustomers);
     window.setHandler(QStringLiteral("&Reports/&Customers"), [&window, &cc] { desktop::OpenCustomerReports(&window, cc); });
     QObject::connect(list, &desktop::OpenInvoiceListWidget::contactRequested, &window,
@@ -293,8 +295,6 @@ Wiring::Wiring(desktop::MainWindow &window) : m(std::make_unique<Parts>())
         desktop::SupplierSearchWindow suppliers(pc, &window);
         suppliers.exec();
     };
-    QObject::connect(list, &desktop::OpenInvoiceListWidget::ordersRequested, &window, openOrders);
-    QObject::connect(list, &desktop::OpenInvoiceListWidget::suppliersRequested, &window, openSuppliers);
     window.setHandler(QStringLiteral("Hot keys/Orders"), openOrders);
     window.setHandler(QStringLiteral("Hot keys/Suppliers"), openSuppliers);
     window.setHandler(QStringLiteral("&Reports/Open Invoice/Items on Order"),

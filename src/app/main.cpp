@@ -2,6 +2,8 @@
 // The desktop program: wires the concrete implementations together, runs the start-up with the
 // splash window and opens the main window.
 #include "app/BranchSelectDialog.h"
+#include "app/Conventions.h"
+#include "app/DesktopShell.h"
 #include "app/PasswordDialog.h"
 #include "app/Settings.h"
 #include "app/SharedFiles.h"
@@ -100,7 +102,7 @@ int main(int argc, char *argv[])
     lumora::platform::QSettingsRegistry registry;
     lumora::platform::SystemClock clock;
     EventLoopWaiter waiter;
-    lumora::platform::ProcessShell shell;
+    lumora::desktop::DesktopShell shell;
 
     lumora::StartupEnvironment env;
     env.prompter = &prompter;
@@ -114,9 +116,11 @@ int main(int argc, char *argv[])
     env.computerName = lumora::platform::ComputerName();
     env.userName = lumora::platform::NetUserName();
     env.version = lumora::platform::ExecutableVersion();
-    env.localeDateFormat = QLocale().dateFormat(QLocale::ShortFormat);
-    const QString symbol = QLocale().currencySymbol();
-    env.currencySymbol = symbol.isEmpty() ? QLatin1Char('$') : symbol.at(0);
+    // First fill of the company's currency and date settings: this user's locale, or the United
+    // Kingdom's conventions when the locale names no country.
+    const lumora::Conventions local = lumora::LocaleConventions(QLocale());
+    env.localeDateFormat = local.dateFormat;
+    env.currencySymbol = local.currencySymbol.at(0);
 
     lumora::StartupHooks hooks;
     hooks.chooseBranch = [&prompter](lumora::AppContext &ctx) {
@@ -157,6 +161,7 @@ int main(int argc, char *argv[])
     services.close = [&startup] { startup.formClose(); };
     lumora::desktop::MainWindow window(std::move(services));
     prompter.setParent(&window);
+    shell.setParent(&window);
     lumora::app::Wiring wiring(window);
     splash.reset();
     QApplication::restoreOverrideCursor();

@@ -3,6 +3,7 @@
 // count and the start-up checks.
 #include "AdminContext.h"
 
+#include "app/Conventions.h"
 #include "app/ActivityLog.h"
 #include "app/Helpers.h"
 #include "app/Password.h"
@@ -45,7 +46,7 @@ ActivityLog logOf(AdminContext &c, const Directories &dirs)
     config.oldLogsDir = dirs.oldLogs();
     config.computerName = platform::ComputerName();
     config.userName = platform::NetUserName();
-    config.dateFormat = FourDigitYearDateFormat(QLocale().dateFormat(QLocale::ShortFormat));
+    config.dateFormat = CompanyConventions(*c.store, LocaleConventions(QLocale())).dateFormat;
     store::Store *store = c.store;
     return ActivityLog(config, *c.clock, *c.waiter, [store] {
         const auto system = store->first(S("System"));
@@ -189,9 +190,9 @@ int cmdStartupCheck(AdminContext &c)
     env.computerName = platform::ComputerName();
     env.userName = platform::NetUserName();
     env.version = platform::ExecutableVersion();
-    env.localeDateFormat = QLocale().dateFormat(QLocale::ShortFormat);
-    const QString symbol = QLocale().currencySymbol();
-    env.currencySymbol = symbol.isEmpty() ? QLatin1Char('$') : symbol.at(0);
+    const Conventions local = LocaleConventions(QLocale());
+    env.localeDateFormat = local.dateFormat;
+    env.currencySymbol = local.currencySymbol.at(0);
     Startup startup(env);
     QStringList stages;
     auto progress = [&](double, const QString &status) {

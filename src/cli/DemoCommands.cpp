@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QJsonArray>
 
+#include <cstdio>
 #include <unistd.h>
 
 namespace lumora::cli {
@@ -81,15 +82,32 @@ int cmdDemoData(AdminContext &c)
     QString lastStatus;
     QElapsedTimer timer;
     timer.start();
+    // On a terminal one line is updated in place; into a file or a pipe a line per stage.
+    const bool terminal = !c.out->json && ::isatty(::fileno(stdout));
+    bool lineOpen = false;
     const platform::Progress progress = [&](double fraction, const QString &status) {
         const int percent = int(fraction * 100.0);
-        if (percent == lastPercent && status == lastStatus)
+        if (terminal) {
+            if (percent == lastPercent && status == lastStatus)
+                return;
+            lastPercent = percent;
+            lastStatus = status;
+            const QString text = S("%1%  %2  (%3 s)").arg(percent, 3).arg(status).arg(timer.elapsed() / 1000);
+            std::fputs(qPrintable(S("\r") + text.leftJustified(78)), stdout);
+            std::fflush(stdout);
+            lineOpen = true;
             return;
-        lastPercent = percent;
+        }
+        if (status == lastStatus)
+            return;
         lastStatus = status;
         c.out->line(S("%1%  %2  (%3 s)").arg(percent, 3).arg(status).arg(timer.elapsed() / 1000));
     };
     const demo::DemoResult r = demo::FillDemoData(st, *c.clock, size, seed, progress);
+    if (lineOpen) {
+        std::fputc('\n', stdout);
+        std::fflush(stdout);
+    }
     sessions.endRunAlone();
     const qint64 seconds = timer.elapsed() / 1000;
 

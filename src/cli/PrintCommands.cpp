@@ -3,6 +3,7 @@
 // sales printouts (print invoice | estimate | jobsheet).
 #include "AdminContext.h"
 
+#include "app/Conventions.h"
 #include "app/DataLocation.h"
 #include "app/Helpers.h"
 #include "app/Settings.h"
@@ -168,9 +169,9 @@ int cmdPrint(AdminContext &c)
     ctx.switches = sales::ReadDocumentPrintSwitches(*c.registry);
     ctx.picturesDirectory = SharedStockDirectory(c.store->location().dataDirectory,
                                                  c.registry->text(setting::kPaths, setting::kStockShare));
-    const QString symbol = QLocale().currencySymbol();
-    ctx.currencySymbol = symbol.isEmpty() ? QStringLiteral("$") : symbol.left(1);
-    ctx.dateFormat = FourDigitYearDateFormat(QLocale().dateFormat(QLocale::ShortFormat));
+    const Conventions conventions = CompanyConventions(*c.store, LocaleConventions(QLocale()));
+    ctx.currencySymbol = conventions.currencySymbol;
+    ctx.dateFormat = conventions.dateFormat;
     QStringList pictureProblems;
     ctx.log = [&pictureProblems](const QString &line) { pictureProblems << line; };
 

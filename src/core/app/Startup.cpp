@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/Startup.h"
 
+#include "app/Conventions.h"
 #include "app/DataLocation.h"
 #include "app/Helpers.h"
 #include "app/ReferenceData.h"
@@ -399,7 +400,13 @@ Startup::Result Startup::createData(const platform::Progress &progress)
         }
         QDir().mkpath(m_settings.dirs.reports);
         QDir().mkpath(m_settings.dirs.prices);
-        m_settings.dateFormat = FourDigitYearDateFormat(m_env.localeDateFormat);
+        // How amounts and dates look is the company's setting, filled from this user's locale
+        // the first time.
+        const Conventions conventions = CompanyConventions(
+            *m_store, {QString(m_env.currencySymbol), FourDigitYearDateFormat(m_env.localeDateFormat)});
+        m_settings.dateFormat = conventions.dateFormat;
+        m_settings.currencySymbol = conventions.currencySymbol.isEmpty() ? m_env.currencySymbol
+                                                                         : conventions.currencySymbol.at(0);
         if (!QDir().mkpath(m_settings.dirs.privateDir) || !QFileInfo(m_settings.dirs.privateDir).isWritable()) {
             const QDir priv(m_settings.dirs.privateDir);
             for (const QString &lck : priv.entryList({S("*.lck")}, QDir::Files))
@@ -508,7 +515,6 @@ Startup::Result Startup::createData(const platform::Progress &progress)
             m_settings.sellIn = v->logical(S("SellIn"));
         }
         // 14.-17.
-        m_settings.currencySymbol = m_env.currencySymbol;
         m_settings.customerCount = m_store->count(S("Customer"));
         if (!m_env.registry->contains(setting::kThisComputer, S("ShowEstimates")))
             m_env.registry->setValue(setting::kThisComputer, S("ShowEstimates"), true);

@@ -175,7 +175,8 @@ bool WriteReportFile(CustomerContext &ctx, const QString &path, const QByteArray
 
 Outcome ExportCustomerCsv(CustomerContext &ctx, const std::vector<CustomerListRow> &rows, QString *path)
 {
-    const QString file = ReportsFolder(ctx) + QStringLiteral("Customer.txt");
+    const QString fileName = QStringLiteral("Customer.txt");
+    const QString file = ReportsFolder(ctx) + fileName;
     if (!WriteReportFile(ctx, file, CustomerCsv(rows)))
         return Outcome::refused(QStringLiteral("Cannot write ") + file);
     if (path)
@@ -184,7 +185,7 @@ Outcome ExportCustomerCsv(CustomerContext &ctx, const std::vector<CustomerListRo
     ctx.writeLog(QStringLiteral("Customer data has been exported to CSV file"), true);
     if (ctx.shell
         && ctx.prompter.confirm(QStringLiteral("Customer's have been exported to \r\n") + ReportsFolder(ctx)
-                                + QStringLiteral("CUSTOMERS.TXT\r\n\r\n") + QStringLiteral("Would you like to view this file now ?")))
+                                + fileName + QStringLiteral("\r\n\r\n") + QStringLiteral("Would you like to view this file now ?")))
         ctx.shell->openWithShell(file);
     return Outcome::done();
 }

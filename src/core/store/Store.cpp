@@ -277,8 +277,21 @@ int Store::createSchema()
     const QStringList present = existingTables();
     int created = 0;
     for (const TableDef &def : m_catalogue.tables()) {
-        if (def.temporary || present.contains(def.name))
+        if (def.temporary)
             continue;
+        if (present.contains(def.name)) {
+            // Fields declared by a later schema version are added to an older store's table.
+            const QSqlRecord columns = m_db.record(quote(def.name));
+            for (const FieldDef &f : def.fields) {
+                bool found = false;
+                for (int i = 0; i < columns.count() && !found; ++i)
+                    found = columns.fieldName(i).compare(f.name, Qt::CaseInsensitive) == 0;
+                if (!found && f.type != FieldType::AutoInc)
+                    exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
+                             .arg(quote(def.name), quote(f.name), sqlType(f.type, f.width, isSQLite())));
+            }
+            continue;
+        }
         for (const QString &statement : ddl(def))
             exec(statement);
         ++created;

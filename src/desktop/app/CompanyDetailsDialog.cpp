@@ -136,6 +136,14 @@ QWidget *CompanyDetailsDialog::optionsTab(const QString &sharedStockDirectory)
     f->addRow(S("Price to be displayed when printing a TRADE invoice"),
               comboFor(s, S("ListColumn"), {S("List"), S("Retail")}, w));
     f->addRow(S("% minimum gross profit"), lineFor(s, S("Minimum Profit"), w, S("[0-9]*")));
+    // How every window, printout and lumora-admin shows amounts and dates (from the next start).
+    QLineEdit *symbol = lineFor(s, S("Currency Symbol"), w);
+    symbol->setMaxLength(3);
+    f->addRow(S("Currency symbol"), symbol);
+    f->addRow(S("Date format"), comboFor(s, S("Date Format"),
+                                         {S("dd/MM/yyyy"), S("d/M/yyyy"), S("MM/dd/yyyy"), S("M/d/yyyy"),
+                                          S("dd.MM.yyyy"), S("dd-MM-yyyy"), S("yyyy-MM-dd")},
+                                         w));
     auto *retain = new QComboBox(w);
     retain->setObjectName(S("RetainHist"));
     for (int m : CompanyDetails::retainHistChoices())

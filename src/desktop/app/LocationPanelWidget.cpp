@@ -34,6 +34,7 @@ LocationPanelWidget::LocationPanelWidget(store::Store &store, platform::Prompter
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->installEventFilter(this);
+    installEventFilter(this);
     v->addWidget(m_grid);
     v->addWidget(new QLabel(S("Each entry must begin with different letter"), this));
     v->addWidget(new QLabel(S("\"A\", \"E\", \"N\" and \"Z\" are reserved initials"), this));
@@ -95,6 +96,11 @@ void LocationPanelWidget::open(const QString &code, bool showEstimates)
 
 bool LocationPanelWidget::eventFilter(QObject *watched, QEvent *event)
 {
+    // Escape closes the panel as its Close button does.
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+        onClose();
+        return true;
+    }
     if (watched == m_grid && event->type() == QEvent::KeyPress && !m_panel.isReadOnly()) {
         auto *key = static_cast<QKeyEvent *>(event);
         QString text = key->text();

@@ -213,6 +213,7 @@ CustomerRecordDialog::CustomerRecordDialog(customers::CustomerContext &ctx, QWid
 QLineEdit *CustomerRecordDialog::addLine(const QString &field, int width)
 {
     auto *e = new QLineEdit(this);
+    e->setObjectName(field);
     e->setMaxLength(width);
     m_widgets.insert(field, e);
     return e;
@@ -341,10 +342,24 @@ bool CustomerRecordDialog::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress || event->type() == QEvent::MouseMove)
         m_idle->start();
+    // A message box (or a menu) takes the focus for a moment and gives it back: that is neither
+    // leaving nor entering a box, so the rules of a box run once per real entry, never in a loop.
+    const auto passing = [event] {
+        if (event->type() != QEvent::FocusIn && event->type() != QEvent::FocusOut)
+            return false;
+        const Qt::FocusReason r = static_cast<QFocusEvent *>(event)->reason();
+        return r == Qt::ActiveWindowFocusReason || r == Qt::PopupFocusReason;
+    };
     if (watched == m_name) {
         if (event->type() == QEvent::FocusIn) {
-            m_name->setReadOnly(!m_editor.enterName());
-        } else if (event->type() == QEvent::FocusOut && !m_name->isReadOnly()) {
+            if (!m_inName) {
+                m_inName = true;
+                m_name->setReadOnly(!m_editor.enterName());
+            }
+        } else if (event->type() == QEvent::FocusOut && !passing()) {
+            m_inName = false;
+        }
+        if (event->type() == QEvent::FocusOut && !passing() && !m_name->isReadOnly()) {
             m_editor.setValue(kName, m_name->text());
             const customers::Outcome o = m_editor.leaveName();
             if (o.isRefused() && o.field == kName)
@@ -352,9 +367,9 @@ bool CustomerRecordDialog::eventFilter(QObject *watched, QEvent *event)
             m_code->setText(m_editor.text(QStringLiteral("AccountRef")));
         }
     } else if (watched == m_code) {
-        if (event->type() == QEvent::FocusIn && m_code->isReadOnly()) {
+        if (event->type() == QEvent::FocusIn && m_code->isReadOnly() && !passing()) {
             m_code->setReadOnly(!m_editor.enterAccountCode());
-        } else if (event->type() == QEvent::FocusOut && !m_code->isReadOnly()) {
+        } else if (event->type() == QEvent::FocusOut && !m_code->isReadOnly() && !passing()) {
             m_code->setText(m_editor.leaveAccountCode(m_code->text()));
             m_code->setReadOnly(true);
         }

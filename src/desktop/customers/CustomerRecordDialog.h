@@ -78,6 +78,7 @@ private:
     QPushButton *m_profile = nullptr;
     QPushButton *m_vehicles = nullptr;
     bool m_cardRevealed = false;
+    bool m_inName = false; ///< the name box was entered and not yet left
     bool m_cardChanged = false;
     IdleWatcher *m_idle = nullptr; ///< restarted by keys and mouse movement over the window
 };

@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -67,8 +68,17 @@ CustomerSearchWindow::CustomerSearchWindow(customers::CustomerContext &ctx, Mode
     buttons->addStretch();
     buttons->addWidget(m_countLabel);
     buttons->addWidget(m_cancel);
+    // The typed text is kept by the window (the grid has the keys); the box shows it.
+    m_searchBox = new QLineEdit(this);
+    m_searchBox->setObjectName(QStringLiteral("edSearch"));
+    m_searchBox->setReadOnly(true);
+    m_searchBox->setFocusPolicy(Qt::NoFocus);
+    m_searchBox->setPlaceholderText(QStringLiteral("Start typing to begin the search. "));
+    auto *left = new QVBoxLayout;
+    left->addWidget(m_searchBox);
+    left->addWidget(m_grid, 1);
     auto *layout = new QHBoxLayout(this);
-    layout->addWidget(m_grid, 1);
+    layout->addLayout(left, 1);
     layout->addLayout(buttons);
     resize(520, 480);
 
@@ -132,6 +142,7 @@ void CustomerSearchWindow::typeKey(QChar key)
         reloadNames();
     m_model->setColumns({{QStringLiteral("Name"), m_text.isEmpty() ? QStringLiteral(" ") : m_text, store::FieldType::Alpha}});
     m_wild->setEnabled(!m_text.isEmpty());
+    m_searchBox->setText(m_text);
     if (const auto nearest = customers::NearestCustomer(m_ctx.store, m_text))
         selectId(nearest->id);
     else if (m_model->rowCount() > 0)
@@ -203,7 +214,15 @@ bool CustomerSearchWindow::eventFilter(QObject *watched, QEvent *event)
         switch (key->key()) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
-            m_ok->click();
+            // Opened from the main window the search is the way into a customer's record;
+            // callers that choose a customer take the one selected.
+            if (m_mode == Mode::Normal)
+                editCurrent();
+            else
+                m_ok->click();
+            return true;
+        case Qt::Key_Escape:
+            reject();
             return true;
         case Qt::Key_Right:
             editCurrent();

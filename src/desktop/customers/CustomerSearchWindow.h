@@ -10,6 +10,7 @@
 #include <QTimer>
 
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QTableView;
 
@@ -39,6 +40,7 @@ public:
     /// In print-selection mode: closed with "No" to "Print without selecting a name ?".
     bool closedWithNo() const { return m_closedWithNo; }
     QString searchText() const { return m_text; }
+    QLineEdit *searchBox() const { return m_searchBox; }
 
     /// Applies one typed key to the search text and moves to the nearest name.
     void typeKey(QChar key);
@@ -65,6 +67,7 @@ private:
     bool m_closedWithNo = false;
     int m_count = 0;
     store::RowsModel *m_model = nullptr;
+    QLineEdit *m_searchBox = nullptr; ///< shows what has been typed so far
     QTableView *m_grid = nullptr;
     QLabel *m_countLabel = nullptr;
     QPushButton *m_wild = nullptr;

@@ -35,27 +35,27 @@ void DesktopDocumentPrinter::printDocument(int invoiceNo, bool estimate)
     const int copies = sales::ReadDocumentPrintSwitches(m_s.registry).invoiceCopies;
     if (estimate)
         print([invoiceNo](sales::DocumentPrint &p) { return p.prepareEstimate(invoiceNo); }, copies, false, dialog,
-              S("Estimate %1.pdf").arg(invoiceNo));
+              S("Estimate %1.pdf"), invoiceNo);
     else
         print([invoiceNo](sales::DocumentPrint &p) { return p.prepareInvoice(invoiceNo); }, copies, false, dialog,
-              S("Invoice %1.pdf").arg(invoiceNo));
+              S("Invoice %1.pdf"), invoiceNo);
 }
 
 void DesktopDocumentPrinter::printInvoiceCopy(int invoiceNo, bool showDialog)
 {
     const int copies = sales::ReadDocumentPrintSwitches(m_s.registry).invoiceCopies;
     print([invoiceNo](sales::DocumentPrint &p) { return p.prepareInvoice(invoiceNo); }, copies, true, showDialog,
-          S("Invoice %1 copy.pdf").arg(invoiceNo));
+          S("Invoice %1 copy.pdf"), invoiceNo);
 }
 
 void DesktopDocumentPrinter::printJobSheet(int invoiceNo, const QString &location, bool showDialog)
 {
     print([invoiceNo, location](sales::DocumentPrint &p) { return p.prepareJobSheet(invoiceNo, location); }, 1,
-          false, showDialog, S("Job sheet %1.pdf").arg(invoiceNo));
+          false, showDialog, S("Job sheet %1.pdf"), invoiceNo);
 }
 
 void DesktopDocumentPrinter::print(const std::function<Outcome(sales::DocumentPrint &)> &prepare, int copies,
-                                   bool firstIsCopy, bool showDialog, const QString &fileName)
+                                   bool firstIsCopy, bool showDialog, const QString &namePattern, int documentNo)
 {
     m_lastPdf.clear();
     // The switches are read as each printout starts.
@@ -72,7 +72,11 @@ void DesktopDocumentPrinter::print(const std::function<Outcome(sales::DocumentPr
             m_s.prompter.error(prepared.message);
             return;
         }
-        output(printout, copies, firstIsCopy, showDialog, fileName);
+        // An issued invoice's file carries the number printed on it, not the document's.
+        const auto &document = printout.document();
+        const int number = document && !document->estimate && document->invoiceNumber > 0 ? document->invoiceNumber
+                                                                                          : documentNo;
+        output(printout, copies, firstIsCopy, showDialog, namePattern.arg(number));
     } catch (const store::StoreError &e) {
         m_s.prompter.error(e.message());
     }

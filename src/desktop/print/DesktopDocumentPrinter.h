@@ -81,7 +81,7 @@ public:
 private:
     /// The context of a printout, with the switches as they are now.
     void print(const std::function<Outcome(sales::DocumentPrint &)> &prepare, int copies, bool firstIsCopy,
-               bool showDialog, const QString &fileName);
+               bool showDialog, const QString &namePattern, int documentNo);
     void output(sales::DocumentPrint &printout, int copies, bool firstIsCopy, bool showDialog,
                 const QString &fileName);
     void saveAsPdf(sales::DocumentPrint &printout, int copies, bool firstIsCopy, const QString &fileName,

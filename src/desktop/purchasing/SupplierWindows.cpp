@@ -463,6 +463,10 @@ bool SupplierSearchWindow::eventFilter(QObject *watched, QEvent *event)
             edit();
             return true;
         }
+        if (key->key() == Qt::Key_Escape) {
+            reject();
+            return true;
+        }
         if (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down || key->key() == Qt::Key_PageUp
             || key->key() == Qt::Key_PageDown)
             return false;

@@ -215,7 +215,15 @@ void InvoiceEditorWindow::build()
     g->addWidget(new QLabel(S("Kg"), m_header), 3, 6);
     g->addWidget(m_weight, 3, 7);
     g->addWidget(m_reminder, 4, 6);
-    g->addWidget(m_appointment, 4, 7);
+    // The appointment's "Add" sits under its own title, apart from the lines' "&Add".
+    auto *appointmentBox = new QGroupBox(S("Appointment"), m_header);
+    appointmentBox->setObjectName(S("gbAppointment"));
+    auto *appointmentLayout = new QHBoxLayout(appointmentBox);
+    appointmentLayout->setContentsMargins(4, 2, 4, 2);
+    m_appointment->setParent(appointmentBox);
+    m_appointment->setObjectName(S("btnAppointment"));
+    appointmentLayout->addWidget(m_appointment);
+    g->addWidget(appointmentBox, 4, 7);
     g->addWidget(m_profit, 5, 6, 1, 2);
     layout->addWidget(m_header);
 
@@ -273,7 +281,7 @@ void InvoiceEditorWindow::build()
     // "&Issue", "&Close" and the quick print belong to the lines page: the payment pages take
     // its place.
     auto *bottom = new QHBoxLayout;
-    m_issue = new QPushButton(S("Issue"), m_linesPanel);
+    m_issue = new QPushButton(S("&Issue"), m_linesPanel);
     m_close = new QPushButton(S("&Close"), m_linesPanel);
     m_quickPrint = new QPushButton(S("Pick &List - Job Sheet"), m_linesPanel);
     m_lineCount = new QLabel(m_linesPanel);
@@ -305,7 +313,7 @@ void InvoiceEditorWindow::build()
     m_payments->setExclusive(true);
     pv->addWidget(m_paymentBox);
     auto *payButtons = new QHBoxLayout;
-    m_payPrint = new QPushButton(S("Print"), m_paymentPage);
+    m_payPrint = new QPushButton(S("&Print"), m_paymentPage);
     m_payCancel = new QPushButton(S("Cancel"), m_paymentPage);
     m_payPrint->setAutoDefault(false);
     m_payCancel->setAutoDefault(false);
@@ -323,7 +331,7 @@ void InvoiceEditorWindow::build()
     auto *av = new QVBoxLayout(m_accountPage);
     av->addWidget(new QLabel(sales::issue_text::accountPageText(), m_accountPage));
     auto *accButtons = new QHBoxLayout;
-    auto *accPrint = new QPushButton(S("Print"), m_accountPage);
+    auto *accPrint = new QPushButton(S("&Print"), m_accountPage);
     auto *accCancel = new QPushButton(S("Cancel"), m_accountPage);
     accPrint->setAutoDefault(false);
     accCancel->setAutoDefault(false);
@@ -576,7 +584,7 @@ void InvoiceEditorWindow::applyState()
     setWindowTitle(m_state.caption);
     setPanelColour(m_header, m_state.panelColour);
     setPanelColour(m_linesPanel, m_state.panelColour);
-    m_issue->setText(m_state.issueCaption);
+    m_issue->setText(QLatin1Char('&') + m_state.issueCaption); // Alt+I (Alt+P for an estimate's "Print")
     m_issue->setEnabled(m_state.issueEnabled && !ro);
     m_quickPrint->setText(m_state.quickPrintCaption);
     m_terms->setEnabled(m_state.termsEnabled);

@@ -18,6 +18,8 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -32,6 +34,7 @@ using S = QString;
 namespace {
 const QString kSwitchHeading = S(" - - - Switchable settings this computer - - -");
 const QString kManagementSwitch = S("Display MANAGEMENT utilities");
+const QString kGeometryName = S("MainWindowGeometry");
 } // namespace
 
 QString MainWindow::captionFor(const QString &company)
@@ -53,7 +56,34 @@ MainWindow::MainWindow(MainWindowServices services, QWidget *parent) : QMainWind
     applyLocation(m_s.frame.locationCode);
     if (m_s.ctx.registry)
         showLogo(m_s.ctx.registry->flag(S("ThisComputer"), S("ShowLogo"), true));
-    resize(1024, 700);
+}
+
+QSize MainWindow::designSize()
+{
+    return {1024, 700};
+}
+
+void MainWindow::placeOnScreen()
+{
+    // The design size is the least the window is given (less only on a smaller screen); the
+    // user's own size and place are kept per workstation.
+    const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), designSize());
+    setMinimumSize(designSize().boundedTo(available.size()));
+    const QString saved = m_s.ctx.registry ? m_s.ctx.registry->text(setting::kThisComputer, kGeometryName) : QString();
+    if (!saved.isEmpty() && restoreGeometry(QByteArray::fromBase64(saved.toLatin1())))
+        return;
+    resize(minimumSize());
+    move(available.center() - rect().center());
+}
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    if (!m_placed) {
+        m_placed = true;
+        placeOnScreen();
+    }
+    QMainWindow::showEvent(event);
 }
 
 MainWindow::~MainWindow() = default;
@@ -451,6 +481,9 @@ void MainWindow::closeEvent(QCloseEvent *event)
 {
     if (!m_closing) {
         m_closing = true;
+        if (m_s.ctx.registry && m_placed)
+            m_s.ctx.registry->setValue(setting::kThisComputer, kGeometryName,
+                                       QString::fromLatin1(saveGeometry().toBase64()));
         if (m_s.close)
             m_s.close();
     }

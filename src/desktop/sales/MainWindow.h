@@ -70,7 +70,11 @@ public:
     /// FormActivate.
     void activated();
 
+    /// The size the window is designed for, and the least it is given on a large enough screen.
+    static QSize designSize();
+
 protected:
+    void showEvent(QShowEvent *event) override;
     void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
@@ -85,6 +89,8 @@ private:
     void toggleSwitch(const QString &menuText);
     void showManagement(bool on);
     void refreshDateStrip();
+    /// Centres the window at its design size, or puts it where the user left it.
+    void placeOnScreen();
     void showLogo(bool on);
     PasswordEntry passwordEntry();
 
@@ -102,6 +108,7 @@ private:
     QWidget *m_content = nullptr;
     QString m_location = QStringLiteral("A");
     bool m_closing = false;
+    bool m_placed = false;
 };
 
 } // namespace lumora::desktop

@@ -127,8 +127,14 @@ void OpenInvoiceListWidget::build()
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->verticalHeader()->hide();
+    // The columns fit the grid: the name takes what the reference leaves, so the reference is
+    // never clipped behind a scroll bar.
     m_grid->setColumnWidth(OpenInvoiceListModel::CustomerName, 555);
     m_grid->setColumnWidth(OpenInvoiceListModel::Reference, 245);
+    m_grid->horizontalHeader()->setMinimumSectionSize(80);
+    m_grid->horizontalHeader()->setSectionResizeMode(OpenInvoiceListModel::CustomerName, QHeaderView::Stretch);
+    m_grid->horizontalHeader()->setSectionResizeMode(OpenInvoiceListModel::Reference, QHeaderView::ResizeToContents);
+    m_grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_grid->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     m_grid->horizontalHeader()->setSectionsClickable(true);
     m_grid->horizontalHeader()->setStyleSheet(

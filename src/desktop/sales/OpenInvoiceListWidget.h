@@ -70,6 +70,8 @@ public:
     void contactCustomer();
     void sellPart();
     void jobs();
+    /// What a hot key (F1 to F11) does in the list, as its button or menu entry does it.
+    bool hotKey(int key) { return handleKey(key, QString()); }
 
     bool isBusy() const { return m_busy; }
     sales::OpenInvoiceList &list() { return m_list; }

@@ -108,7 +108,8 @@ void PartSearchWindow::build()
     m_description->installEventFilter(this);
     connect(m_partNumber, &QLineEdit::textEdited, this, &PartSearchWindow::numberEdited);
     connect(m_description, &QLineEdit::textEdited, this, &PartSearchWindow::descriptionEdited);
-    connect(m_partNumber, &QLineEdit::returnPressed, this, &PartSearchWindow::numberEntered);
+    // Enter in the fields is taken by the event filter: a key press that searches never also
+    // reaches the window's default button.
 
     m_grid = new QTableWidget(0, kStockColumns.size(), this);
     m_grid->setHorizontalHeaderLabels(kStockColumns);
@@ -159,7 +160,7 @@ void PartSearchWindow::build()
     m_quantity = new QLineEdit(QStringLiteral("1"), m_sellPanel);
     m_quantity->setMaxLength(5);
     m_quantity->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.\\-]*")), m_quantity));
-    connect(m_quantity, &QLineEdit::returnPressed, this, &PartSearchWindow::sellClicked);
+    m_quantity->installEventFilter(this);
     m_sell = new QPushButton(stock::SellButtonCaption(stock::SellMode::Sell), m_sellPanel);
     connect(m_sell, &QPushButton::clicked, this, &PartSearchWindow::sellClicked);
     connect(m_sellModes, &QButtonGroup::idClicked, this, [this](int id) {
@@ -221,6 +222,11 @@ void PartSearchWindow::build()
     layout->addLayout(buttons);
     layout->addLayout(bottom);
     resize(900, 640);
+
+    // Only Sell becomes the default button, and only once a number has been found; no other
+    // button takes an Enter meant for a field.
+    for (QPushButton *b : findChildren<QPushButton *>())
+        b->setAutoDefault(false);
 }
 
 void PartSearchWindow::showEvent(QShowEvent *event)
@@ -246,10 +252,14 @@ void PartSearchWindow::activate()
         m_grid->setFocus();
         return;
     }
+    // The grid opens on the last part searched for; the fields open empty, so what is typed is
+    // a new search rather than an addition to the last number.
     const stock::LastSearch last = stock::ReadLastSearch(m_registry);
     m_partNumber->setText(last.partNumber);
     m_description->setText(last.description);
     setOrder(m_order);
+    m_partNumber->clear();
+    m_description->clear();
     (m_order == SearchOrder::PartNumber ? m_partNumber : m_description)->setFocus();
 }
 
@@ -629,6 +639,22 @@ bool PartSearchWindow::eventFilter(QObject *watched, QEvent *event)
             return true;
         default: break;
         }
+    }
+    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    if (enter && watched == m_partNumber) {
+        // Searches only: a stocked number readies the quantity and makes Sell the default, and
+        // the next Enter (in the quantity) sells.
+        m_sell->setDefault(false);
+        numberEntered();
+        return true;
+    }
+    if (enter && watched == m_description) {
+        m_grid->setFocus();
+        return true;
+    }
+    if (enter && watched == m_quantity) {
+        sellClicked();
+        return true;
     }
     if (watched == m_partNumber && (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down)) {
         m_grid->setFocus();

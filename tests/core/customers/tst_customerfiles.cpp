@@ -106,7 +106,7 @@ private Q_SLOTS:
         CustomerFixture f;
         addListCustomers(f);
         f.prompter.expectConfirm(QStringLiteral("Customer's have been exported to \r\n") + f.ctx.reportsDirectory
-                                     + QStringLiteral("/CUSTOMERS.TXT\r\n\r\nWould you like to view this file now ?"),
+                                     + QStringLiteral("/Customer.txt\r\n\r\nWould you like to view this file now ?"),
                                  true);
         // WHEN all customers are exported
         QString path;

@@ -4,11 +4,14 @@
 #include "CustomerFixture.h"
 
 #include "customers/CustomerRecord.h"
+#include "customers/CustomerRecordDialog.h"
 #include "customers/CustomerSearchWindow.h"
 #include "sales/IdleWatcher.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
 #include <QMouseEvent>
 #include <QTableView>
 #include <QTest>
@@ -77,6 +80,74 @@ private Q_SLOTS:
         QTest::keyClick(grid, Qt::Key_Delete);
         QVERIFY(f.prompter.verifyDone());
         QCOMPARE(countText(w), QString::number(before - 1) + S(" records"));
+    }
+
+    void shouldSayOncePerEntryThatTheNameCannotChange()
+    {
+        // GIVEN a customer with an unbatched invoice in history, in the record window
+        CustomerFixture f;
+        f.addCustomer(100, S("ABBOT"));
+        f.addHistory(5000, 100, S("ABBOT"), QDate(2024, 5, 1), "10.00", 0);
+        desktop::CustomerRecordDialog d(f.ctx);
+        QVERIFY(d.openExisting(100));
+        auto *name = d.findChild<QLineEdit *>(S("Name"));
+        QVERIFY(name);
+        auto focus = [name](QEvent::Type type, Qt::FocusReason reason) {
+            QFocusEvent e(type, reason);
+            QApplication::sendEvent(name, &e);
+        };
+        const QString refusal = S("Edit name not possible since there's an unbatched invoice in History");
+
+        // WHEN the box is entered THEN it says so once and the name is read-only
+        f.prompter.expectInform(refusal);
+        focus(QEvent::FocusIn, Qt::TabFocusReason);
+        QVERIFY(f.prompter.verifyDone());
+        QVERIFY(name->isReadOnly());
+
+        // WHEN the message box takes the focus and gives it back THEN nothing more is said
+        focus(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+        focus(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+        focus(QEvent::FocusOut, Qt::PopupFocusReason);
+        focus(QEvent::FocusIn, Qt::PopupFocusReason);
+        QVERIFY(f.prompter.verifyDone());
+
+        // WHEN the box is left and entered again THEN it says so once more
+        focus(QEvent::FocusOut, Qt::TabFocusReason);
+        f.prompter.expectInform(refusal);
+        focus(QEvent::FocusIn, Qt::BacktabFocusReason);
+        QVERIFY(f.prompter.verifyDone());
+    }
+
+    void shouldCloseWithEscapeAndOpenTheRecordWithEnter()
+    {
+        // GIVEN the search opened from the main window, on a customer
+        CustomerFixture f;
+        f.addCustomer(100, S("ABBOT"));
+        desktop::CustomerSearchWindow w(f.ctx, desktop::CustomerSearchWindow::Mode::Normal);
+        w.show();
+        QTableView *grid = w.findChild<QTableView *>();
+        QTest::keyClicks(grid, S("ab"));
+        // THEN what is typed shows in a search box
+        QVERIFY(w.searchBox()->isVisible());
+        QCOMPARE(w.searchBox()->text(), S("AB"));
+
+        // WHEN Enter is pressed THEN the record opens (and is closed with Escape)
+        bool recordOpened = false;
+        QTimer::singleShot(0, &w, [&] {
+            QTRY_VERIFY(QApplication::activeModalWidget());
+            auto *record = qobject_cast<desktop::CustomerRecordDialog *>(QApplication::activeModalWidget());
+            recordOpened = record != nullptr;
+            if (record)
+                record->reject();
+        });
+        QTest::keyClick(grid, Qt::Key_Return);
+        QVERIFY(recordOpened);
+        QVERIFY(w.isVisible());
+
+        // WHEN Escape is pressed in the grid THEN the search closes as cancelled
+        QTest::keyClick(grid, Qt::Key_Escape);
+        QVERIFY(!w.isVisible());
+        QCOMPARE(w.result(), int(QDialog::Rejected));
     }
 
     void shouldCloseWhenIdleAndTreatMouseMovementAsUse()

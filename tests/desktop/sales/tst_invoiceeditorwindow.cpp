@@ -152,7 +152,7 @@ private Q_SLOTS:
         w.show();
         QCOMPARE(w.windowTitle(), S("Estimate created on 04/03/2026"));
         QCOMPARE(w.headerPanel()->palette().color(QPalette::Window), ColourFromWindows(kEstimatePanelColour));
-        QCOMPARE(w.issueButton()->text(), S("Print"));
+        QCOMPARE(w.issueButton()->text(), S("&Print"));
         QVERIFY(!w.state().stockAdjust);
         QCOMPARE(w.idleWatcher()->timer().interval(), 400000);
 
@@ -424,7 +424,7 @@ private Q_SLOTS:
         QVERIFY(ed.openExisting(500).isDone());
         desktop::InvoiceEditorWindow w(f.services, ed);
         w.show();
-        QCOMPARE(w.issueButton()->text(), S("Print"));
+        QCOMPARE(w.issueButton()->text(), S("&Print"));
         QTest::mouseClick(w.issueButton(), Qt::LeftButton);
         QCOMPARE(w.result(), EditorResult::PrintEstimate);
         QVERIFY(f.prompter.verifyDone());

@@ -70,6 +70,64 @@ private Q_SLOTS:
         QVERIFY(f.prompter.verifyDone());
     }
 
+    void shouldNeverSellOnTheEnterThatSearches_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("questions"); // each answered No
+        QTest::addColumn<bool>("quantityReady");
+        QTest::newRow("a stocked number readies the quantity") << S("number") << S("B20") << QStringList() << true;
+        QTest::newRow("a description moves to the grid") << S("description") << S("BULB") << QStringList() << false;
+        QTest::newRow("an unknown number answered No twice")
+            << S("number") << S("ZZ9")
+            << QStringList{S("ZZ9 Not found in your stock records\r\nWould you like to search Dead Stock lists ?"),
+                           S("ZZ9 is not on your system\r\nDo you wish to add it ?")}
+            << false;
+    }
+
+    void shouldNeverSellOnTheEnterThatSearches()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QStringList, questions);
+        QFETCH(bool, quantityReady);
+        // GIVEN two parts in stock and a search shown as the counter has it
+        StockFixture f;
+        f.addPart(S("LUM000001"), S("B10"), Row{{S("Stock In Hand"), 5.0}});
+        f.addPart(S("LUM000002"), S("B20"), Row{{S("Stock In Hand"), 5.0}, {S("Description"), S("BULB")}});
+        platform::MemoryRegistry registry;
+        stock::WriteSearchOrder(registry, stock::SearchOrder::PartNumber);
+        stock::WriteLastSearch(registry, {S("B10"), S("")});
+        desktop::PartSearchWindow w(f.ctx, stock::SearchSettings{}, registry, {}, stock::SearchCaller{});
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        // THEN the number field opens empty: what is typed is a new number
+        QVERIFY(w.partNumberField()->text().isEmpty());
+        QVERIFY(w.descriptionField()->text().isEmpty());
+
+        // WHEN the text is typed and Enter pressed (questions answered No)
+        for (const QString &q : questions)
+            f.prompter.expectConfirm(q, false);
+        QLineEdit *edit = field == QLatin1String("number") ? w.partNumberField() : w.descriptionField();
+        edit->setFocus();
+        QTest::keyClicks(edit, typed);
+        QTest::keyClick(edit, Qt::Key_Return);
+
+        // THEN nothing is sold: the window is still open with nothing picked
+        QVERIFY(f.prompter.verifyDone());
+        QVERIFY(w.isVisible());
+        QVERIFY(!w.pick().valid);
+        QCOMPARE(w.quantityField()->hasFocus(), quantityReady);
+        if (!quantityReady)
+            return;
+        // AND the next Enter sells the number, one of it
+        QCOMPARE(w.quantityField()->text(), S("1"));
+        QTest::keyClick(w.quantityField(), Qt::Key_Return);
+        QCOMPARE(w.result(), int(QDialog::Accepted));
+        QCOMPARE(w.pick().partId, S("LUM000002"));
+        QCOMPARE(w.pick().quantity, 1.0);
+    }
+
     void shouldLoadMoreRowsWhenMovingPastEitherEnd()
     {
         // GIVEN 120 parts, several screenfuls, searched by part number

@@ -48,6 +48,10 @@ void declareAppTables(Catalogue &c)
         .logical("WebDefRetail")
         .logical("OneOff")
         .logical("PrevRef")
+        // How amounts and dates are shown and printed, first filled from the user's locale.
+        .since(3)
+        .alpha("Currency Symbol", 3)
+        .alpha("Date Format", 20)
         .index("Company", {"Company"});
 
     // One record: the next number of each counter. Drawn by an atomic update-and-return.
