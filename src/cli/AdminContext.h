@@ -86,6 +86,10 @@ private:
     QList<QCommandLineOption> m_options;
 };
 
+/// The access password for a guarded command: true when none is set, otherwise read from
+/// standard input with --password-stdin (never from the command line) and checked.
+bool AccessPasswordFromStdin(AdminContext &c);
+
 // One function per area, each in its own file.
 void registerStoreCommands(CommandTable &table);
 void registerAppCommands(CommandTable &table);
@@ -94,5 +98,6 @@ void registerSalesCommands(CommandTable &table);
 void registerStockCommands(CommandTable &table);
 void registerCustomerCommands(CommandTable &table);
 void registerPurchasingCommands(CommandTable &table);
+void registerCheckCommands(CommandTable &table);
 
 } // namespace lumora::cli

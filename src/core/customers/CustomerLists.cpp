@@ -71,6 +71,7 @@ Outcome WildSearch(CustomerContext &ctx, const QString &text, std::vector<Custom
         {kFirstCustomerId, QVariant(QString(QLatin1Char('%') + EscapeLike(text.toUpper()) + QLatin1Char('%')))});
     while (q.next())
         found.push_back({q.value(0).toInt(), q.value(1).toString()});
+    ctx.store.finishRead(q);
     if (found.empty()) {
         const QString why = QStringLiteral("Sorry no names found containing \"") + text + QLatin1Char('"');
         ctx.prompter.inform(why);
@@ -118,6 +119,7 @@ std::vector<SpendRow> TopCustomers(Store &store, QDate today, int months)
     std::vector<SpendRow> out;
     while (q.next())
         out.push_back({q.value(0).toString(), Money::fromTenThousandths(q.value(1).toLongLong())});
+    store.finishRead(q);
     return out;
 }
 
