@@ -168,6 +168,10 @@ int cmdPrint(AdminContext &c)
     if (!target.absoluteDir().exists())
         return c.out->finish(Failed, QStringLiteral("The folder %1 does not exist; the PDF file was not written")
                                          .arg(QDir::toNativeSeparators(target.absoluteDir().absolutePath())));
+    // The store and the files of its data directory are refused before the document is even read.
+    if (const QString problem = platform::ProtectedOutputProblem(file, c.store->location().protectedFiles());
+        !problem.isEmpty())
+        return c.out->finish(Failed, problem);
     // Fonts, and with them PDF output, need the graphical application object.
     if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         return c.out->finish(Failed, QStringLiteral("printing needs fonts, but lumora-admin was started without its "

@@ -443,7 +443,7 @@ private Q_SLOTS:
         b.s->insert(S("tracer"), Row{{S("PartID"), S("P9")}, {S("Movement"), -2.0}, {S("TtlStock"), -2.0}});
         const check::CheckReport r = check::CheckStore(*b.s);
         QVERIFY2(r.sound(), qPrintable(describe(r)));
-        QCOMPARE(r.findings.size() - (b.s->isPostgreSQL() ? 1 : 0) >= 1, true);
+        QVERIFY2(describe(r).contains(S("part P9 is oversold")), qPrintable(describe(r)));
         QVERIFY(r.passed.contains(S("allocated")));
     }
 

@@ -134,8 +134,11 @@ private Q_SLOTS:
         const Run faulty = admin(b.ts, {S("check")});
         QCOMPARE(faulty.code, 1);
         QCOMPARE(faulty.json.value(S("faults")).toInt(), 1);
-        QCOMPARE(faulty.json.value(S("findings")).toArray().first().toObject().value(S("rule")).toString(),
-                 S("allocated"));
+        QStringList faultRules;
+        for (const auto &f : faulty.json.value(S("findings")).toArray())
+            if (f.toObject().value(S("severity")).toString() == QLatin1String("fault"))
+                faultRules << f.toObject().value(S("rule")).toString();
+        QCOMPARE(faultRules, QStringList{S("allocated")});
     }
 
     void shouldGuardTheInvoiceCounterAndTheHistoryWithThePassword()
