@@ -364,6 +364,11 @@ private:
 
 } // namespace
 
+CheckReport CheckStore(store::Store &store, const std::function<void(const QString &)> &progress)
+{
+    return Checker(store, progress).run();
+}
+
 bool CheckReport::sound() const
 {
     return faults() == 0;
