@@ -53,6 +53,7 @@ int run(const QStringList &arguments)
     registerBackupCommands(table);
     registerWorkshopCommands(table);
     registerHistoryCommands(table);
+    registerCheckCommands(table);
     registerDemoCommands(table);
 
     const QList<QCommandLineOption> globalOptions{
@@ -102,11 +103,21 @@ int run(const QStringList &arguments)
     if (!command)
         return out.finish(Usage, QStringLiteral("unknown command \"%1\"\n").arg(args.first()) + usage);
 
+    // An empty store option would silently mean the default store.
+    for (const QString &option : {QStringLiteral("data"), QStringLiteral("store")})
+        if (p.isSet(option) && p.value(option).trimmed().isEmpty())
+            return out.finish(Usage, QStringLiteral("--%1 needs a value; leave it out to use the usual store").arg(option));
     QDateTime now = QDateTime::currentDateTime();
     if (p.isSet(QStringLiteral("today"))) {
         const QDate d = QDate::fromString(p.value(QStringLiteral("today")), QStringLiteral("yyyy-MM-dd"));
         if (!d.isValid())
             return out.finish(Usage, QStringLiteral("--today must be a date written YYYY-MM-DD"));
+        // A day ahead of the machine's clock would date invoices in the future, and the clock
+        // check would then stop every later issue.
+        if (d > now.date())
+            return out.finish(Usage, QStringLiteral("--today %1 is later than this computer's date %2; a date in the "
+                                                    "future is refused")
+                                         .arg(d.toString(Qt::ISODate), now.date().toString(Qt::ISODate)));
         now = QDateTime(d, now.time());
     }
     platform::FixedClock clock(now);

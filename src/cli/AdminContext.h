@@ -86,6 +86,10 @@ private:
     QList<QCommandLineOption> m_options;
 };
 
+/// The access password for a guarded command: true when none is set, otherwise read from
+/// standard input with --password-stdin (never from the command line) and checked.
+bool AccessPasswordFromStdin(AdminContext &c);
+
 // One function per area, each in its own file.
 void registerStoreCommands(CommandTable &table);
 void registerAppCommands(CommandTable &table);
@@ -101,5 +105,6 @@ QString BashCompletion(const CommandTable &table, const QList<QCommandLineOption
 void registerBackupCommands(CommandTable &table);
 void registerWorkshopCommands(CommandTable &table);
 void registerHistoryCommands(CommandTable &table);
+void registerCheckCommands(CommandTable &table);
 
 } // namespace lumora::cli

@@ -107,7 +107,16 @@ int cmdReportSample(AdminContext &c)
     QString error;
     int pages = 0;
     const print::Report report = print::SampleReport(QStringLiteral("Lumora"));
-    if (!render::RenderToPdf(report, file, context, &error, &pages))
+    // No store is open for this command, but the usual data location is still protected.
+    platform::ProtectedFiles protect;
+    {
+        QString ignored;
+        const QString alias = c.registry->text(QStringLiteral("Aliases"), QStringLiteral("Lumora4db"));
+        if (const auto location = ResolveStoreLocation(c.option(QStringLiteral("data")), c.option(QStringLiteral("store")),
+                                                       alias, &ignored))
+            protect = location->protectedFiles();
+    }
+    if (!render::RenderToPdf(report, file, context, &error, &pages, protect))
         return c.out->finish(Failed, error);
     c.out->object.insert(QStringLiteral("file"), file);
     c.out->object.insert(QStringLiteral("pages"), pages);
@@ -160,6 +169,10 @@ int cmdPrint(AdminContext &c)
     if (!target.absoluteDir().exists())
         return c.out->finish(Failed, QStringLiteral("The folder %1 does not exist; the PDF file was not written")
                                          .arg(QDir::toNativeSeparators(target.absoluteDir().absolutePath())));
+    // The store and the files of its data directory are refused before the document is even read.
+    if (const QString problem = platform::ProtectedOutputProblem(file, c.store->location().protectedFiles());
+        !problem.isEmpty())
+        return c.out->finish(Failed, problem);
     // Fonts, and with them PDF output, need the graphical application object.
     if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         return c.out->finish(Failed, QStringLiteral("printing needs fonts, but lumora-admin was started without its "
@@ -202,7 +215,7 @@ int cmdPrint(AdminContext &c)
     int pages = 0;
     if (!render::RenderDocumentToPdf(file, printout.jobTitle(),
                                      [&](print::Surface &surface) { return printout.draw(surface, copies, copy); },
-                                     &error, &pages))
+                                     &error, &pages, c.store->location().protectedFiles()))
         return c.out->finish(Failed, error);
     for (const QString &problem : std::as_const(pictureProblems))
         c.out->line(problem);

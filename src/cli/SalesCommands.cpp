@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Commands on sales documents: document list, show, new, set, their lines, issue and delete.
 #include "AdminContext.h"
+
+#include "app/StrictNumber.h"
 #include "AdminLog.h"
 
 #include "app/ActivityLog.h"
@@ -477,11 +479,9 @@ void reportDocument(AdminContext &c, EditorRun &run, int invoiceNo)
 /// --qty: a quantity; empty when it is missing or not a number.
 std::optional<double> quantityOption(AdminContext &c)
 {
-    bool ok = false;
-    const double q = c.option(S("qty")).toDouble(&ok);
-    if (!c.isSet(S("qty")) || !ok || !std::isfinite(q))
+    if (!c.isSet(S("qty")))
         return std::nullopt;
-    return q;
+    return ParseStrictNumber(c.option(S("qty")));
 }
 
 /// --price: an amount; empty when it is not one.

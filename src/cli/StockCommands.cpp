@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Commands on parts and stock: show a stock record, adjust stock in hand, recalculate orders.
 #include "AdminContext.h"
+
+#include "app/StrictNumber.h"
 #include "PurchasingCommands.h"
 
 #include "platform/Registry.h"
@@ -304,10 +306,11 @@ int cmdStock(AdminContext &c)
         if ((c.args.size() != 3 && !c.isSet(QStringLiteral("id"))) || !c.isSet(QStringLiteral("qty"))
             || !c.isSet(QStringLiteral("reason")))
             return c.out->finish(Usage, QStringLiteral("usage: stock adjust PARTNO|--id ID --qty N --reason TEXT"));
-        bool ok = false;
-        const double qty = c.option(QStringLiteral("qty")).toDouble(&ok);
-        if (!ok)
-            return c.out->finish(Usage, QStringLiteral("--qty must be a number"));
+        QString bad;
+        const std::optional<double> parsed = ParseStrictNumber(c.option(QStringLiteral("qty")), &bad);
+        if (!parsed)
+            return c.out->finish(Usage, QStringLiteral("--qty: ") + bad);
+        const double qty = *parsed;
         const QString why = c.option(QStringLiteral("reason")).trimmed();
         if (why.isEmpty())
             return c.out->finish(Usage, QStringLiteral("--reason must not be empty"));

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Commands on the store itself: init, info, sequence, table, lock.
 #include "AdminContext.h"
+#include "AdminLog.h"
 
 #include "app/ReferenceData.h"
+#include "customers/CardVault.h"
+#include "platform/SafeFile.h"
 #include "platform/SystemInfo.h"
 #include "store/Csv.h"
 #include "store/Sequence.h"
@@ -106,7 +109,12 @@ int cmdSequence(AdminContext &c)
     const int count = c.isSet(QStringLiteral("count")) ? c.option(QStringLiteral("count")).toInt(&ok) : 1;
     if (!ok || count < 1)
         return c.out->finish(Usage, QStringLiteral("--count must be a whole number of 1 or more"));
-    c.out->object.insert(QStringLiteral("field"), c.store->field(QStringLiteral("Sequence"), c.args.at(2)).name);
+    const QString field = c.store->field(QStringLiteral("Sequence"), c.args.at(2)).name;
+    c.out->object.insert(QStringLiteral("field"), field);
+    // Invoice numbers drawn by hand leave gaps in the issued numbers: the owner's decision, logged.
+    const bool invoiceCounter = field == QLatin1String("InvoiceNo");
+    if (invoiceCounter && !AccessPasswordFromStdin(c))
+        return c.out->finish(Refused, QStringLiteral("Drawing invoice numbers needs the access password; nothing was drawn"));
     QJsonArray numbers;
     for (int i = 0; i < count; ++i) {
         // Each number is drawn on its own, as a workstation would draw it.
@@ -118,12 +126,42 @@ int cmdSequence(AdminContext &c)
         numbers.append(n);
         c.out->line(QString::number(n));
     }
+    if (invoiceCounter) {
+        QStringList drawn;
+        for (const auto &n : std::as_const(numbers))
+            drawn << QString::number(n.toInt());
+        ActivityLog log(AdminLogConfig(c), *c.clock, *c.waiter, [] { return true; });
+        log.writeAlways(QStringLiteral("SEQUENCE - invoice numbers drawn by hand: ") + drawn.join(QStringLiteral(", ")));
+    }
     if (count == 1)
         c.out->object.insert(QStringLiteral("number"), numbers.first());
     else
         c.out->object.insert(QStringLiteral("numbers"), numbers);
     return c.out->finish(Ok);
 }
+
+/// The workstation's card vault as the table layer's sealer: the key is found (or made) only
+/// when a secret is sealed or opened.
+class VaultSealer final : public store::FieldSealer {
+public:
+    explicit VaultSealer(platform::Registry &registry) : m_vault(registry) {}
+    QString seal(const QString &plain) override
+    {
+        if (!m_vault.ensureKey())
+            throw std::runtime_error("there is no sealing key on this computer");
+        return m_vault.seal(plain);
+    }
+    std::optional<QString> open(const QString &sealed) override
+    {
+        if (!m_vault.ensureKey())
+            return std::nullopt;
+        return m_vault.open(sealed);
+    }
+    bool isSealed(const QString &stored) override { return customers::CardVault::isSealed(stored); }
+
+private:
+    customers::CardVault m_vault;
+};
 
 int cmdTable(AdminContext &c)
 {
@@ -140,36 +178,61 @@ int cmdTable(AdminContext &c)
                 return c.out->finish(Usage, QStringLiteral("--equals: ") + why);
             where.push_back({f.name, v.isValid() ? QStringLiteral("=") : QStringLiteral("IS NULL"), v});
         }
-        QFile file;
         if (c.isSet(QStringLiteral("output"))) {
-            file.setFileName(c.option(QStringLiteral("output")));
-            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-                return c.out->finish(Failed, QStringLiteral("Cannot write ") + file.fileName());
-        } else if (!file.open(stdout, QIODevice::WriteOnly)) {
-            return c.out->finish(Failed, QStringLiteral("Cannot write to standard output"));
-        }
-        const int n = store::ExportTableCsv(*c.store, table, where, file);
-        file.close();
-        if (c.isSet(QStringLiteral("output"))) {
+            // Written whole under a temporary name, then renamed: a failed export never leaves
+            // half a file, and the store's own files are refused before anything is written.
+            const QString path = c.option(QStringLiteral("output"));
+            VaultSealer sealer(*c.registry);
+            store::ExportSecrets secrets{&sealer, false};
+            if (c.isSet(QStringLiteral("reveal"))) {
+                if (!AccessPasswordFromStdin(c))
+                    return c.out->finish(Refused, QStringLiteral("Revealing sealed fields needs the access password; "
+                                                                 "nothing was written"));
+                secrets.reveal = true;
+            }
+            platform::SafeFile file(path, c.store->location().protectedFiles());
+            QString error;
+            if (!file.open(&error))
+                return c.out->finish(Failed, error);
+            const int n = store::ExportTableCsv(*c.store, table, where, file.device(), secrets);
+            if (!file.commit(&error))
+                return c.out->finish(Failed, error);
             c.out->object.insert(QStringLiteral("rows"), n);
-            c.out->object.insert(QStringLiteral("file"), file.fileName());
-            c.out->line(QStringLiteral("%1 rows of %2 written to %3").arg(n).arg(table, file.fileName()));
+            c.out->object.insert(QStringLiteral("file"), path);
+            c.out->line(QStringLiteral("%1 rows of %2 written to %3").arg(n).arg(table, path));
             return c.out->finish(Ok);
         }
+        if (c.isSet(QStringLiteral("reveal")))
+            return c.out->finish(Usage, QStringLiteral("--reveal writes only to a file named by --output"));
+        QFile file;
+        if (!file.open(stdout, QIODevice::WriteOnly))
+            return c.out->finish(Failed, QStringLiteral("Cannot write to standard output"));
+        store::ExportTableCsv(*c.store, table, where, file);
+        file.close();
         return Ok;
     }
     if (c.args.size() == 4 && c.args.at(1) == QLatin1String("import")) {
         const QString table = c.store->table(c.args.at(2)).name;
+        const bool history = store::IsHistoryTable(table);
+        if (history && !AccessPasswordFromStdin(c))
+            return c.out->finish(Refused, QStringLiteral("Importing into %1 changes the issued invoices and needs the "
+                                                         "access password; nothing was imported")
+                                              .arg(table));
         QFile file(c.args.at(3));
         if (!file.open(QIODevice::ReadOnly))
             return c.out->finish(Failed, QStringLiteral("Cannot read ") + c.args.at(3));
-        const store::ImportResult r = store::ImportTableCsv(*c.store, table, file.readAll());
+        VaultSealer sealer(*c.registry);
+        const store::ImportResult r = store::ImportTableCsv(*c.store, table, file.readAll(), &sealer);
         if (!r.errors.isEmpty()) {
             c.out->object.insert(QStringLiteral("errors"), QJsonArray::fromStringList(r.errors));
             for (const QString &e : r.errors)
                 std::fprintf(stderr, "%s: %s\n", qPrintable(c.args.at(3)), qPrintable(e));
             return c.out->finish(Failed, QStringLiteral("Nothing was imported into %1 (%2 problems)")
                                           .arg(table).arg(r.errors.size()));
+        }
+        if (history) {
+            ActivityLog log(AdminLogConfig(c), *c.clock, *c.waiter, [] { return true; });
+            log.writeAlways(QStringLiteral("IMPORTED %1 rows into %2 from %3").arg(r.rows).arg(table, c.args.at(3)));
         }
         c.out->object.insert(QStringLiteral("rows"), r.rows);
         c.out->line(QStringLiteral("%1 rows imported into %2").arg(r.rows).arg(table));
@@ -230,7 +293,8 @@ void registerStoreCommands(CommandTable &table)
                cmdSequence});
     table.add({QStringLiteral("table"),
                QStringLiteral("  table export TABLE [--where-field F --equals V] [--output FILE]\n"
-                              "                                     a table as CSV\n"
+                              "                                     a table as CSV (sealed fields masked; --reveal\n"
+                              "                                     with the access password shows them)\n"
                               "  table import TABLE FILE.csv        load CSV rows into a table (all or nothing)"),
                cmdTable});
     table.add({QStringLiteral("lock"),
@@ -242,6 +306,9 @@ void registerStoreCommands(CommandTable &table)
     table.addOption({QStringLiteral("where-field"), QStringLiteral("Export only rows whose field…"), QStringLiteral("F")});
     table.addOption({QStringLiteral("equals"), QStringLiteral("…equals this value."), QStringLiteral("V")});
     table.addOption({QStringLiteral("output"), QStringLiteral("Write to this file."), QStringLiteral("FILE")});
+    table.addOption({QStringLiteral("reveal"),
+                     QStringLiteral("Export sealed fields (card numbers, log-in passwords) in the clear; needs the access "
+                                    "password (--password-stdin).")});
     table.addOption({QStringLiteral("seconds"), QStringLiteral("How long to hold a lock."), QStringLiteral("N")});
 }
 

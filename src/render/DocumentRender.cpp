@@ -19,7 +19,7 @@ QPageLayout DocumentPageLayout()
 }
 
 bool RenderDocumentToPdf(const QString &file, const QString &title, const DrawDocument &draw, QString *error,
-                         int *pages)
+                         int *pages, const platform::ProtectedFiles &protect)
 {
     auto fail = [&](const QString &why) {
         if (error)
@@ -35,6 +35,9 @@ bool RenderDocumentToPdf(const QString &file, const QString &title, const DrawDo
     if (!folder.exists())
         return fail(QStringLiteral("The folder %1 does not exist; the PDF file was not written")
                         .arg(QDir::toNativeSeparators(folder.absolutePath())));
+
+    if (const QString problem = platform::ProtectedOutputProblem(file, protect); !problem.isEmpty())
+        return fail(problem);
 
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
@@ -56,13 +59,9 @@ bool RenderDocumentToPdf(const QString &file, const QString &title, const DrawDo
     if (!drawn)
         return fail(QStringLiteral("The printout could not be completed; %1 was not written").arg(file));
 
-    QSaveFile out(file);
-    out.setDirectWriteFallback(true);
-    if (!out.open(QIODevice::WriteOnly))
-        return fail(QStringLiteral("Cannot write %1: %2").arg(file, out.errorString()));
-    out.write(buffer.data());
-    if (!out.commit())
-        return fail(QStringLiteral("Cannot write %1: %2").arg(file, out.errorString()));
+    QString why;
+    if (!platform::WriteFileSafely(file, buffer.data(), protect, &why))
+        return fail(why);
     if (pages)
         *pages = pageCount;
     return true;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/SafeFile.h"
+
 #include "print/Surface.h"
 
 #include <QString>
@@ -22,7 +24,9 @@ QPageLayout DocumentPageLayout();
 /// file is written only when they are complete, so a failure never leaves a part-written file or
 /// harms a file already there. False, with the reason, when the file's folder does not exist,
 /// the file cannot be written or the printout failed.
+/// A protected file (the data store and its data directory) is refused before anything is drawn.
 bool RenderDocumentToPdf(const QString &file, const QString &title, const DrawDocument &draw,
-                         QString *error = nullptr, int *pages = nullptr);
+                         QString *error = nullptr, int *pages = nullptr,
+                         const platform::ProtectedFiles &protect = {});
 
 } // namespace lumora::render

@@ -32,7 +32,7 @@ print::ReportLayoutResult RenderReport(const print::Report &report, QPrinter &pr
 }
 
 bool RenderToPdf(const print::Report &report, const QString &file, const print::ReportContext &context, QString *error,
-                 int *pages)
+                 int *pages, const platform::ProtectedFiles &protect)
 {
     auto fail = [&](const QString &why) {
         if (error)
@@ -41,9 +41,13 @@ bool RenderToPdf(const print::Report &report, const QString &file, const print::
     };
     if (report.rows.empty() && !report.printIfEmpty)
         return fail(QStringLiteral("The report \"%1\" has nothing to print").arg(report.name));
+    platform::SafeFile out(file, protect);
+    QString why;
+    if (!out.open(&why))
+        return fail(why);
     print::ReportLayoutResult result;
     {
-        QPdfWriter writer(file);
+        QPdfWriter writer(&out.device());
         writer.setResolution(300);
         writer.setTitle(report.name);
         writer.setCreator(QStringLiteral("Lumora"));
@@ -55,10 +59,10 @@ bool RenderToPdf(const print::Report &report, const QString &file, const print::
         if (!surface.finish())
             result.aborted = true;
     }
-    if (result.aborted || !QFile::exists(file)) {
-        QFile::remove(file);
+    if (result.aborted)
         return fail(QStringLiteral("The PDF file %1 could not be completed").arg(file));
-    }
+    if (!out.commit(&why))
+        return fail(why);
     if (pages)
         *pages = result.pages;
     return true;

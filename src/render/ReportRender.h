@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/SafeFile.h"
+
 #include "print/Report.h"
 
 #include <QString>
@@ -21,7 +23,9 @@ print::ReportLayoutResult RenderReport(const print::Report &report, QPrinter &pr
 /// Writes the report as a PDF file at 300 dpi. False, with the reason, when the file cannot be
 /// written or the report is not produced (no records and not printed when empty); a file that
 /// could not be completed is removed.
+/// The file is written under a temporary name and renamed into place once complete; a protected
+/// file (the data store and its data directory) is refused before anything is drawn.
 bool RenderToPdf(const print::Report &report, const QString &file, const print::ReportContext &context,
-                 QString *error = nullptr, int *pages = nullptr);
+                 QString *error = nullptr, int *pages = nullptr, const platform::ProtectedFiles &protect = {});
 
 } // namespace lumora::render

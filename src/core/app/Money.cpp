@@ -20,8 +20,8 @@ Money Money::fromDouble(double value)
 
 Money Money::fromString(const QString &text, bool *ok)
 {
+    // No thousands separators: "12,50" is refused rather than read as 1250.
     QString t = text.trimmed();
-    t.remove(QLatin1Char(','));
     bool negative = false;
     if (t.startsWith(QLatin1Char('-'))) {
         negative = true;

@@ -38,6 +38,7 @@ std::optional<QString> GenerateAccountCode(store::Store &store, const QString &n
                              {QVariant(QString(store::escapeLike(stem) + QLatin1Char('%')))});
     while (q.next())
         used.insert(q.value(0).toString().toUpper());
+    store.finishRead(q);
     for (int n = 1; n <= 999; ++n) {
         const QString code = stem + QStringLiteral("%1").arg(n, 3, 10, QLatin1Char('0'));
         if (!used.contains(code))

@@ -76,6 +76,7 @@ Outcome WildSearch(CustomerContext &ctx, const QString &text, std::vector<Custom
                                  binds);
     while (q.next())
         found.push_back({q.value(0).toInt(), q.value(1).toString()});
+    ctx.store.finishRead(q);
     if (found.empty()) {
         const QString why = QStringLiteral("Sorry no names found containing \"") + text + QLatin1Char('"');
         ctx.prompter.inform(why);
@@ -123,6 +124,7 @@ std::vector<SpendRow> TopCustomers(Store &store, QDate today, int months)
     std::vector<SpendRow> out;
     while (q.next())
         out.push_back({q.value(0).toString(), Money::fromTenThousandths(q.value(1).toLongLong())});
+    store.finishRead(q);
     return out;
 }
 

@@ -63,6 +63,7 @@ QStringList Categories(Store &store)
     while (q.next())
         if (!q.value(0).toString().isEmpty())
             out << q.value(0).toString();
+    store.finishRead(q);
     return out;
 }
 
@@ -240,6 +241,7 @@ QList<int> ProfiledCustomers(Store &store, const QList<int> &criteria)
     QList<int> out;
     while (q.next())
         out << q.value(0).toInt();
+    store.finishRead(q);
     return out;
 }
 

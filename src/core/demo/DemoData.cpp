@@ -1103,11 +1103,13 @@ DemoDocuments::DemoDocuments(Store &store, platform::FixedClock &clock, quint32 
         if (q.value(1).toDouble() >= 1)
             d->parts << q.value(0).toString();
     }
+    store.finishRead(q);
     QSqlQuery c = store.exec(S("SELECT %1 FROM %2 WHERE %1 >= ? ORDER BY %1")
                                  .arg(store.f(S("Customer"), S("Customer ID")), store.t(S("Customer"))),
                              {customers::kFirstCustomerId});
     while (c.next())
         d->customers << c.value(0).toInt();
+    store.finishRead(c);
 }
 
 DemoDocuments::~DemoDocuments() = default;

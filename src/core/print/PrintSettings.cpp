@@ -12,9 +12,13 @@ struct TextKey {
     QString PrintSettings::*member;
 };
 
+/// A numeric key and the values a printout can use: beyond them text falls off the page or
+/// vanishes (tenths of an inch on an A4 page; font sizes in points; the terms scale in per cent).
 struct NumberKey {
     const char *name;
     int PrintSettings::*member;
+    int minimum;
+    int maximum;
 };
 
 const TextKey textKeys[] = {
@@ -25,14 +29,16 @@ const TextKey textKeys[] = {
 };
 
 const NumberKey numberKeys[] = {
-    {"HEADFONTSIZE1", &PrintSettings::headFontSize1}, {"HEADFONTSIZE2", &PrintSettings::headFontSize2},
-    {"HEADFONTSIZE3", &PrintSettings::headFontSize3}, {"BODYFONTSIZE", &PrintSettings::bodyFontSize},
-    {"TERMSFONTSIZE", &PrintSettings::termsFontSize}, {"TERMSCALE", &PrintSettings::termScale},
-    {"INHLHSMARGIN", &PrintSettings::lhsMargin},      {"INHRHSMARGIN", &PrintSettings::rhsMargin},
-    {"INHTOPMARGIN", &PrintSettings::topMargin},      {"INHBOTMARGIN", &PrintSettings::botMargin},
-    {"INHLINESPACE", &PrintSettings::lineSpace},      {"LINESUNDERCOMPANY", &PrintSettings::linesUnderCompany},
-    {"INHTABPOS", &PrintSettings::tabPos},            {"STYLE", &PrintSettings::style},
+    {"HEADFONTSIZE1", &PrintSettings::headFontSize1, 1, 200}, {"HEADFONTSIZE2", &PrintSettings::headFontSize2, 1, 200},
+    {"HEADFONTSIZE3", &PrintSettings::headFontSize3, 1, 200}, {"BODYFONTSIZE", &PrintSettings::bodyFontSize, 1, 200},
+    {"TERMSFONTSIZE", &PrintSettings::termsFontSize, 1, 200}, {"TERMSCALE", &PrintSettings::termScale, 1, 1000},
+    {"INHLHSMARGIN", &PrintSettings::lhsMargin, 0, 80},       {"INHRHSMARGIN", &PrintSettings::rhsMargin, 0, 80},
+    {"INHTOPMARGIN", &PrintSettings::topMargin, 0, 110},      {"INHBOTMARGIN", &PrintSettings::botMargin, 0, 110},
+    {"INHLINESPACE", &PrintSettings::lineSpace, -20, 100},    {"LINESUNDERCOMPANY", &PrintSettings::linesUnderCompany, 0, 100},
+    {"INHTABPOS", &PrintSettings::tabPos, 0, 82},             {"STYLE", &PrintSettings::style, 0, 99},
 };
+constexpr int kTabMinimum = 0;
+constexpr int kTabMaximum = 82;
 
 /// A whole number as the settings accept it: an optional sign and decimal digits.
 bool toWholeNumber(const QString &value, int *out)
@@ -55,6 +61,11 @@ bool PrintSettings::printPartNumbers() const
 QString NotAWholeNumberError(const QString &value)
 {
     return QStringLiteral("'%1' is not a valid integer value").arg(value);
+}
+
+QString OutOfRangeError(const QString &key, const QString &value, int minimum, int maximum)
+{
+    return QStringLiteral("%1=%2 is out of range: it must lie from %3 to %4").arg(key, value).arg(minimum).arg(maximum);
 }
 
 PrintSettingsResult ApplyPrintSection(PrintSettings settings, const QString &iniText, const QString &section)
@@ -88,18 +99,31 @@ PrintSettingsResult ApplyPrintSection(PrintSettings settings, const QString &ini
         if (known)
             continue;
         int *target = nullptr;
+        int minimum = 0, maximum = 0;
         for (const NumberKey &k : numberKeys)
-            if (key == QLatin1String(k.name))
+            if (key == QLatin1String(k.name)) {
                 target = &(settings.*(k.member));
+                minimum = k.minimum;
+                maximum = k.maximum;
+            }
         if (!target && key.size() == 7 && key.startsWith(QLatin1String("INHTAB")) && key.at(6) >= QLatin1Char('1')
-            && key.at(6) <= QLatin1Char('7'))
+            && key.at(6) <= QLatin1Char('7')) {
             target = &settings.tabs[std::size_t(key.at(6).unicode() - '1')];
+            minimum = kTabMinimum;
+            maximum = kTabMaximum;
+        }
         if (!target)
             continue; // unknown keys are ignored
         int number = 0;
         if (!toWholeNumber(value, &number)) {
             result.settings = settings;
             result.error = NotAWholeNumberError(value);
+            result.key = key;
+            return result;
+        }
+        if (number < minimum || number > maximum) {
+            result.settings = settings;
+            result.error = OutOfRangeError(key, value, minimum, maximum);
             result.key = key;
             return result;
         }

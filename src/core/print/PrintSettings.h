@@ -56,7 +56,8 @@ inline constexpr int PrintIniLineLength = 130;
 /// whole line, upper-cased, must equal it; lines before the first section and lines of other
 /// sections are ignored) that hold "=" after their first and before their last character.
 /// Keys and values are trimmed and upper-cased; unknown keys are ignored. Returns the error of
-/// the first numeric key whose value is not a whole number (the settings are then incomplete).
+/// the first numeric key whose value is not a whole number or lies outside the key's range
+/// (the settings are then incomplete).
 PrintSettingsResult ApplyPrintSection(PrintSettings settings, const QString &iniText, const QString &section);
 
 /// LoadPrintSettings: the defaults, then "[GLOBAL]", then the printout's own section.
@@ -67,5 +68,8 @@ QList<QPair<QString, QString>> PrintSettingsEntries(const PrintSettings &setting
 
 /// The conversion error of a value that is not a whole number.
 QString NotAWholeNumberError(const QString &value);
+/// The error of a whole number outside what its key can use (a font of 0 points, a margin off
+/// the page).
+QString OutOfRangeError(const QString &key, const QString &value, int minimum, int maximum);
 
 } // namespace lumora::print

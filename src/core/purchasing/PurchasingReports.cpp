@@ -215,6 +215,7 @@ print::Report PartsBoughtReport(PurchasingContext &ctx, const QString &supplier)
                            {QStringLiteral("Value"), QVariant::fromValue(Money::fromTenThousandths(
                                                          qint64(q.value(4).toDouble())))}});
     }
+    s.finishRead(q);
     print::Report r = columnReport(reportname::PartsBought, {ctx.company, supplierReportName(ctx, supplier)},
                                    {{"Part Number", QStringLiteral("Stock #"), {}, 0, 40, Align::Left},
                                     {"Description", QStringLiteral("Description"), {}, 42, 70, Align::Left},

@@ -500,7 +500,12 @@ Outcome InvoiceEditing::setReference(const QString &reference)
 {
     if (reference.contains(QLatin1Char('#')))
         return Outcome::refused(S("\"#\" cannot be typed in the reference"));
-    const QString ref = reference.toUpper().left(10);
+    // A longer reference is refused, never cut: a registration cut short finds another vehicle.
+    if (reference.size() > 10)
+        return Outcome::refused(S("The reference holds at most 10 characters; \"%1\" has %2")
+                                    .arg(reference)
+                                    .arg(reference.size()));
+    const QString ref = reference.toUpper();
     updateHeader(Row{{kRef, ref.isEmpty() ? QVariant() : QVariant(ref)}});
     return Outcome::done();
 }

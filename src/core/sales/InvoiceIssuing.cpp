@@ -4,6 +4,7 @@
 #include "sales/InvoiceIssuing.h"
 
 #include "app/Money.h"
+#include "app/HistoryClock.h"
 #include "app/Startup.h"
 #include "platform/Clock.h"
 #include "platform/Prompter.h"
@@ -513,6 +514,9 @@ IssueResult IssueInvoice(EditorServices &s, const IssueOptions &options)
     // 1. Nothing is issued while the clock stands before the newest invoice.
     if (!CheckHistoryClock(s.store, s.prompter, s.clock.today()))
         return {Outcome::refused(issue_text::clockTurnedBack()), 0};
+    // A clock that jumped ahead would date this invoice in the future and stop every later issue.
+    if (!ConfirmIssueDate(s.store, s.prompter, s.clock.today()))
+        return {Outcome::cancelled(ClockJumpQuestion(s.clock.today(), *NewestInvoiceDate(s.store))), 0};
     if (options.paymentItem && !s.store.findKey(S("Payment"), {PaymentCode(QString(), options.paymentItem)})) {
         const QString text = S("There is no payment method for item %1").arg(*options.paymentItem);
         s.prompter.error(text);
@@ -532,8 +536,11 @@ IssueResult IssueInvoice(EditorServices &s, const IssueOptions &options)
             }
             writeLog(s, S("DATA ERROR - invoice document ") + QString::number(options.invoiceNo)
                          + S(" not issued: ") + e.message());
-            s.prompter.error(issue_text::cannotIssue());
-            return {Outcome::refused(issue_text::cannotIssue()), 0};
+            // The cause (disk full, read-only, damaged) is shown too, not only written to the log.
+            const QString text = e.cause().isEmpty() ? issue_text::cannotIssue()
+                                                     : issue_text::cannotIssue() + S("\r\n\r\n") + e.cause();
+            s.prompter.error(text);
+            return {Outcome::refused(text), 0};
         }
     }
 

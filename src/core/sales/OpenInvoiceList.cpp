@@ -106,6 +106,7 @@ std::vector<OpenInvoiceRow> LoadOpenInvoices(Store &store, const ListFilter &fil
         r.customerName = q.value(4).toString();
         rows.push_back(std::move(r));
     }
+    store.finishRead(q);
     return rows;
 }
 
@@ -145,6 +146,7 @@ Money ApproxRetailValue(Store &store)
         }
         total += unit * quantity;
     }
+    store.finishRead(q);
     return total;
 }
 

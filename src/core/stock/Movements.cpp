@@ -150,6 +150,7 @@ std::vector<OpenInvoiceInstance> OpenInvoiceInstances(store::Store &s, const QSt
     std::vector<OpenInvoiceInstance> out;
     while (q.next())
         out.push_back({q.value(0).toDouble(), q.value(1).toString(), q.value(2).toString()});
+    s.finishRead(q);
     return out;
 }
 

@@ -242,6 +242,7 @@ std::vector<DeadStockLine> DeadStockOf(Store &s, const QString &partNo)
     while (q.next())
         out.push_back({q.value(0).toString(), q.value(1).toString(), q.value(2).toInt(), q.value(3).toString(),
                        q.value(4).toString(), q.value(5).toString()});
+    s.finishRead(q);
     return out;
 }
 
@@ -254,6 +255,7 @@ QStringList LinkedNumbers(Store &s, const QString &partId)
     while (q.next())
         if (!q.value(0).toString().trimmed().isEmpty())
             out << q.value(0).toString();
+    s.finishRead(q);
     return out;
 }
 
@@ -333,6 +335,7 @@ std::vector<StockLine> PartSearch::readLines(const QString &sql, const QVariantL
         l.record = StockRecord(m_columns, std::move(values));
         out.push_back(std::move(l));
     }
+    m_ctx.store.finishRead(q);
     q.finish();
     completeLines(out);
     return out;
@@ -371,6 +374,7 @@ void PartSearch::completeLines(std::vector<StockLine> &lines)
         QSqlQuery &q = prepared(sql, binds);
         while (q.next())
             ordered.insert(q.value(0).toString() + QLatin1Char('\n') + q.value(1).toString());
+        s.finishRead(q);
         q.finish();
     }
     for (StockLine &l : lines) {
@@ -660,6 +664,7 @@ std::vector<ListLine> PartSearch::listNearest(const QString &text, int rows)
             l.partId = q.value(5).toString();
             out.push_back(l);
         }
+        m_ctx.store.finishRead(q);
         if (!forward)
             std::reverse(out.begin(), out.end());
         return out;

@@ -2,6 +2,9 @@
 #include "store/Csv.h"
 
 #include "app/Money.h"
+#include "app/StrictNumber.h"
+
+#include <QStringDecoder>
 
 #include <QSet>
 
@@ -35,6 +38,26 @@ QString CsvLine(const QStringList &values)
 
 std::optional<QList<CsvRecord>> ParseCsv(const QByteArray &bytes, QString *error)
 {
+    // Bytes that are not UTF-8 are refused with their line, never replaced silently.
+    {
+        int lineNo = 1;
+        qsizetype start = 0;
+        while (start <= bytes.size()) {
+            qsizetype end = bytes.indexOf('\n', start);
+            if (end < 0)
+                end = bytes.size();
+            QStringDecoder decoder(QStringDecoder::Utf8);
+            const QString decoded = decoder(QByteArrayView(bytes).sliced(start, end - start));
+            Q_UNUSED(decoded);
+            if (decoder.hasError()) {
+                if (error)
+                    *error = QStringLiteral("line %1: the text is not valid UTF-8").arg(lineNo);
+                return std::nullopt;
+            }
+            start = end + 1;
+            ++lineNo;
+        }
+    }
     QString text = QString::fromUtf8(bytes);
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
@@ -150,15 +173,23 @@ QVariant ImportValue(const FieldDef &field, const QString &text, QString *error)
     case FieldType::Short:
     case FieldType::Long:
     case FieldType::AutoInc:
-        v = t.toLongLong(&ok);
-        if (!ok)
-            return fail(QStringLiteral("\"%1\" is not a whole number").arg(text));
+    {
+        QString why;
+        const auto n = ParseStrictWholeNumber(t, field.type == FieldType::Short ? -32768 : INT32_MIN,
+                                              field.type == FieldType::Short ? 32767 : INT32_MAX, &why);
+        if (!n)
+            return fail(why);
+        v = *n;
         break;
-    case FieldType::Number:
-        v = t.toDouble(&ok);
-        if (!ok)
-            return fail(QStringLiteral("\"%1\" is not a number").arg(text));
+    }
+    case FieldType::Number: {
+        QString why;
+        const auto n = ParseStrictNumber(t, &why);
+        if (!n)
+            return fail(why);
+        v = *n;
         break;
+    }
     case FieldType::Money: {
         const Money m = Money::fromString(t, &ok);
         if (!ok)
@@ -202,8 +233,13 @@ QVariant ImportValue(const FieldDef &field, const QString &text, QString *error)
         break;
     }
     case FieldType::Blob:
-        v = QByteArray::fromBase64(t.toLatin1());
+    {
+        auto decoded = QByteArray::fromBase64Encoding(t.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+        if (!decoded)
+            return fail(QStringLiteral("\"%1\" is not Base64 data").arg(text.left(40)));
+        v = decoded.decoded;
         break;
+    }
     }
     const QString problem = Store::checkValue(field, v);
     if (!problem.isEmpty())
@@ -211,7 +247,25 @@ QVariant ImportValue(const FieldDef &field, const QString &text, QString *error)
     return v;
 }
 
-int ExportTableCsv(Store &store, const QString &table, const Where &where, QIODevice &out)
+namespace {
+
+/// What an export shows of a secret field.
+QString secretText(const FieldDef &field, const QString &stored, const ExportSecrets &secrets)
+{
+    if (field.secret == FieldDef::Secret::NeverStored || stored.isEmpty())
+        return {};
+    if (secrets.reveal && secrets.sealer) {
+        if (!secrets.sealer->isSealed(stored))
+            return stored; // kept in the clear by an older store
+        const std::optional<QString> plain = secrets.sealer->open(stored);
+        return plain ? *plain : kMaskedSecret;
+    }
+    return kMaskedSecret;
+}
+
+} // namespace
+
+int ExportTableCsv(Store &store, const QString &table, const Where &where, QIODevice &out, const ExportSecrets &secrets)
 {
     const TableDef &def = store.table(table);
     QStringList header;
@@ -225,16 +279,22 @@ int ExportTableCsv(Store &store, const QString &table, const Where &where, QIODe
     for (const Row &r : rows) {
         QStringList values;
         for (const FieldDef &f : def.fields)
-            values << ExportText(f, r.value(f.name));
+            values << (f.secret == FieldDef::Secret::None ? ExportText(f, r.value(f.name))
+                                                          : secretText(f, r.text(f.name), secrets));
         out.write((CsvLine(values) + QStringLiteral("\r\n")).toUtf8());
     }
     return int(rows.size());
 }
 
-ImportResult ImportTableCsv(Store &store, const QString &table, const QByteArray &csv)
+ImportResult ImportTableCsv(Store &store, const QString &table, const QByteArray &csv, FieldSealer *sealer)
 {
     ImportResult result;
     const TableDef &def = store.table(table);
+    // The store's own bookkeeping (sessions, locks, schema version) is never loaded from a file.
+    if (def.internal || def.temporary) {
+        result.errors << QStringLiteral("%1 is kept by the store itself and cannot be imported into").arg(def.name);
+        return result;
+    }
     QString parseError;
     const auto records = ParseCsv(csv, &parseError);
     if (!records) {
@@ -277,6 +337,7 @@ ImportResult ImportTableCsv(Store &store, const QString &table, const QByteArray
 
     QList<QPair<int, Row>> rows;
     QHash<QString, int> keysInFile;
+    QHash<int, int> issuedInFile; // Invoice No -> line
     for (qsizetype i = 1; i < records->size(); ++i) {
         const CsvRecord &rec = records->at(i);
         if (rec.values.size() != columns.size()) {
@@ -287,6 +348,43 @@ ImportResult ImportTableCsv(Store &store, const QString &table, const QByteArray
         Row row;
         bool bad = false;
         for (int c = 0; c < columns.size(); ++c) {
+            const FieldDef &field = *columns.at(c);
+            if (field.secret == FieldDef::Secret::NeverStored)
+                continue; // a card security code is never kept
+            if (field.secret == FieldDef::Secret::Sealed && !rec.values.at(c).isEmpty()) {
+                const QString plain = rec.values.at(c);
+                if (sealer && sealer->isSealed(plain)) {
+                    row.set(field.name, plain);
+                    continue;
+                }
+                if (plain == kMaskedSecret) {
+                    result.errors << QStringLiteral("line %1, field %2: a masked value cannot be imported (export "
+                                                    "with --reveal)")
+                                         .arg(rec.line).arg(field.name);
+                    bad = true;
+                    continue;
+                }
+                QString problem = Store::checkText(field, plain);
+                if (problem.isEmpty() && !sealer)
+                    problem = QStringLiteral("a secret cannot be sealed here, so it is not imported");
+                QString sealed;
+                if (problem.isEmpty()) {
+                    try {
+                        sealed = sealer->seal(plain);
+                    } catch (const std::runtime_error &e) {
+                        problem = QString::fromUtf8(e.what());
+                    }
+                }
+                if (problem.isEmpty())
+                    problem = Store::checkValue(field, sealed);
+                if (!problem.isEmpty()) {
+                    result.errors << QStringLiteral("line %1, field %2: %3").arg(rec.line).arg(field.name, problem);
+                    bad = true;
+                    continue;
+                }
+                row.set(field.name, sealed);
+                continue;
+            }
             QString why;
             const QVariant v = ImportValue(*columns.at(c), rec.values.at(c), &why);
             if (!why.isEmpty()) {
@@ -331,6 +429,25 @@ ImportResult ImportTableCsv(Store &store, const QString &table, const QByteArray
                 continue;
             }
         }
+        // An issued invoice number is issued once: a second header under it is a forgery.
+        if (def.name == QLatin1String("Histhead")) {
+            const QVariant number = row.value(QStringLiteral("Invoice No"));
+            if (!number.isValid()) {
+                result.errors << QStringLiteral("line %1, field Invoice No: an issued invoice needs its number").arg(rec.line);
+                continue;
+            }
+            if (issuedInFile.contains(number.toInt())) {
+                result.errors << QStringLiteral("line %1, field Invoice No: invoice number %2 is also on line %3")
+                                     .arg(rec.line).arg(number.toInt()).arg(issuedInFile.value(number.toInt()));
+                continue;
+            }
+            issuedInFile.insert(number.toInt(), rec.line);
+            if (store.count(def.name, {Equals(QStringLiteral("Invoice No"), number)}) > 0) {
+                result.errors << QStringLiteral("line %1, field Invoice No: invoice number %2 is already issued")
+                                     .arg(rec.line).arg(number.toInt());
+                continue;
+            }
+        }
         rows << qMakePair(rec.line, row);
     }
     if (!result.errors.isEmpty())
@@ -351,6 +468,12 @@ ImportResult ImportTableCsv(Store &store, const QString &table, const QByteArray
     }
     result.rows = int(rows.size());
     return result;
+}
+
+bool IsHistoryTable(const QString &table)
+{
+    return table.compare(QLatin1String("Histhead"), Qt::CaseInsensitive) == 0
+        || table.compare(QLatin1String("HistLine"), Qt::CaseInsensitive) == 0;
 }
 
 } // namespace lumora::store

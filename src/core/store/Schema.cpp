@@ -23,7 +23,7 @@ int TableDef::fieldIndex(const QString &fieldName) const
 TableBuilder &TableBuilder::add(const QString &name, FieldType type, int width)
 {
     Q_ASSERT_X(m_def.fieldIndex(name) < 0, "TableBuilder", qPrintable(m_def.name + "." + name));
-    m_def.fields.append(FieldDef{name, type, width, m_version});
+    m_def.fields.append(FieldDef{name, type, width, m_version, FieldDef::Secret::None});
     return *this;
 }
 
@@ -39,6 +39,18 @@ TableBuilder &TableBuilder::time(const QString &name) { return add(name, FieldTy
 TableBuilder &TableBuilder::timestamp(const QString &name) { return add(name, FieldType::Timestamp); }
 TableBuilder &TableBuilder::logical(const QString &name) { return add(name, FieldType::Logical); }
 TableBuilder &TableBuilder::blob(const QString &name) { return add(name, FieldType::Blob); }
+
+TableBuilder &TableBuilder::sealed()
+{
+    m_def.fields.last().secret = FieldDef::Secret::Sealed;
+    return *this;
+}
+
+TableBuilder &TableBuilder::neverStored()
+{
+    m_def.fields.last().secret = FieldDef::Secret::NeverStored;
+    return *this;
+}
 
 TableBuilder &TableBuilder::since(int version)
 {

@@ -28,10 +28,14 @@ enum class FieldType {
 
 /// One field of a table. Every field may be empty (NULL) unless it belongs to the primary key.
 struct FieldDef {
+    /// How a secret is kept: in the clear (most fields), only sealed (a card number, a
+    /// supplier's log-in password), or never at all (a card security code).
+    enum class Secret { None, Sealed, NeverStored };
     QString name;
     FieldType type = FieldType::Alpha;
     int width = 0;        ///< characters, for Alpha
     int sinceVersion = 1; ///< schema version that introduced the field
+    Secret secret = Secret::None;
 };
 
 /// A secondary index. Names are the system's own ("Dated", "Customer ID").
@@ -81,6 +85,10 @@ public:
     TableBuilder &blob(const QString &name);
     /// Fields declared after this call carry the given schema version.
     TableBuilder &since(int version);
+    /// The field declared last is a secret kept only sealed: table imports seal it, exports mask it.
+    TableBuilder &sealed();
+    /// The field declared last is a secret never stored (a card security code).
+    TableBuilder &neverStored();
 
     /// Primary key: unique, in this field order.
     TableBuilder &key(const QStringList &fields);

@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
@@ -79,6 +80,21 @@ public:
     }
 
     void forget(qint64 id) override { QFile::remove(fileOf(id)); }
+
+    void forgetAllBut(const QList<qint64> &registered) override
+    {
+        if (registered.isEmpty())
+            return;
+        const qint64 newest = *std::max_element(registered.cbegin(), registered.cend());
+        const QStringList files = QDir(m_dir).entryList({QStringLiteral("*.lock")}, QDir::Files);
+        for (const QString &name : files) {
+            bool ok = false;
+            const qint64 id = name.chopped(5).toLongLong(&ok);
+            // A session newer than every one read may be between creating its file and locking it.
+            if (ok && id <= newest && !registered.contains(id) && !isAlive(id))
+                QFile::remove(fileOf(id));
+        }
+    }
 
 private:
     QString fileOf(qint64 id) const { return m_dir + QStringLiteral("/%1.lock").arg(id); }
@@ -219,6 +235,7 @@ int Sessions::clearDeadSessions()
     QSqlQuery q = m_store.exec(QStringLiteral("SELECT \"Id\" FROM \"_Session\""));
     while (q.next())
         ids << q.value(0).toLongLong();
+    m_store.finishRead(q);
     int cleared = 0;
     for (qint64 id : std::as_const(ids)) {
         if (id != m_id && !m_liveness->isAlive(id)) {
@@ -228,6 +245,8 @@ int Sessions::clearDeadSessions()
     }
     // Locks naming a session that is no longer registered are left over from a crash.
     m_store.exec(QStringLiteral("DELETE FROM \"_Lock\" WHERE \"Session\" NOT IN (SELECT \"Id\" FROM \"_Session\")"));
+    // So are the session files of programs killed before they registered or after a clear.
+    m_liveness->forgetAllBut(ids);
     return cleared;
 }
 
@@ -248,6 +267,25 @@ bool Sessions::tryRunAlone()
 void Sessions::endRunAlone()
 {
     unlock(kLock, kRunAloneKey);
+}
+
+QList<qint64> Sessions::deadSessionIds(Store &store)
+{
+    std::unique_ptr<SessionLiveness> liveness;
+    if (store.isSQLite())
+        liveness = std::make_unique<FileLiveness>(store.location().dataDirectory);
+    else
+        liveness = std::make_unique<AdvisoryLiveness>(store);
+    QList<qint64> ids;
+    QSqlQuery q = store.exec(QStringLiteral("SELECT \"Id\" FROM \"_Session\" ORDER BY \"Id\""));
+    while (q.next())
+        ids << q.value(0).toLongLong();
+    store.finishRead(q);
+    QList<qint64> dead;
+    for (qint64 id : std::as_const(ids))
+        if (!liveness->isAlive(id))
+            dead << id;
+    return dead;
 }
 
 } // namespace lumora::store

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
 
 #include <memory>
@@ -24,6 +25,8 @@ public:
     virtual bool isAlive(qint64 sessionId) = 0;
     /// Forgets what is kept for a dead session.
     virtual void forget(qint64 sessionId) = 0;
+    /// Clears what is left of sessions no longer registered (files of killed programs).
+    virtual void forgetAllBut(const QList<qint64> &registered) { Q_UNUSED(registered); }
 };
 
 /// One running program's registration in the store, and the record locks it holds.
@@ -71,6 +74,9 @@ public:
     int liveSessionCount();
     /// Removes the registrations and locks of sessions whose programs have ended; returns how many.
     int clearDeadSessions();
+    /// The registered sessions whose programs have ended, found without registering or changing
+    /// anything (for the store check).
+    static QList<qint64> deadSessionIds(Store &store);
 
     /// Takes the data to itself: true when no other live session runs. Held until endRunAlone().
     bool tryRunAlone();

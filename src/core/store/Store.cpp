@@ -3,13 +3,17 @@
 #include "store/TextIndex.h"
 
 #include "app/Money.h"
+#include "app/StrictNumber.h"
 
 #include <QAtomicInt>
 #include <QDir>
+#include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QUuid>
+
+#include <cmath>
 
 namespace lumora::store {
 
@@ -67,6 +71,102 @@ const QStringList kOperators = {QStringLiteral("="),  QStringLiteral("<>"), QStr
 
 } // namespace
 
+namespace {
+
+/// The cause of an engine fault in plain words, or an empty text when the engine's own message
+/// says enough. SQLite reports its primary result code (the low byte of an extended one);
+/// PostgreSQL its SQLSTATE.
+enum class Cause { None, Full, ReadOnly, Permission, Damaged, CannotOpen };
+
+Cause causeOf(bool sqlite, const QString &native, const QString &text)
+{
+    if (sqlite) {
+        switch (native.toInt() & 0xff) {
+        case 13: return Cause::Full;        // SQLITE_FULL
+        case 8: return Cause::ReadOnly;     // SQLITE_READONLY
+        case 3: case 23: return Cause::Permission; // SQLITE_PERM, SQLITE_AUTH
+        case 11: case 26: return Cause::Damaged;   // SQLITE_CORRUPT, SQLITE_NOTADB
+        case 14: return Cause::CannotOpen;  // SQLITE_CANTOPEN
+        default: break;
+        }
+    } else {
+        if (native == QLatin1String("53100"))
+            return Cause::Full;
+        if (native == QLatin1String("25006"))
+            return Cause::ReadOnly;
+        if (native == QLatin1String("42501"))
+            return Cause::Permission;
+        if (native.startsWith(QLatin1String("XX00")))
+            return Cause::Damaged;
+    }
+    if (text.contains(QLatin1String("disk is full"), Qt::CaseInsensitive)
+        || text.contains(QLatin1String("No space left"), Qt::CaseInsensitive))
+        return Cause::Full;
+    if (text.contains(QLatin1String("readonly"), Qt::CaseInsensitive)
+        || text.contains(QLatin1String("read-only"), Qt::CaseInsensitive))
+        return Cause::ReadOnly;
+    if (text.contains(QLatin1String("malformed"), Qt::CaseInsensitive)
+        || text.contains(QLatin1String("not a database"), Qt::CaseInsensitive))
+        return Cause::Damaged;
+    return Cause::None;
+}
+
+QString storePath(const StoreLocation &location)
+{
+    return location.backend == StoreLocation::Backend::SQLite ? QDir::toNativeSeparators(location.sqliteFile())
+                                                              : location.describe();
+}
+
+/// Why a file cannot be opened for writing, from the file system itself.
+QString fileCause(const StoreLocation &location)
+{
+    if (location.backend != StoreLocation::Backend::SQLite)
+        return {};
+    const QFileInfo file(location.sqliteFile());
+    const QFileInfo folder(location.dataDirectory);
+    if (!folder.exists())
+        return QStringLiteral("the folder %1 does not exist").arg(QDir::toNativeSeparators(folder.absoluteFilePath()));
+    if (file.exists() && !file.isReadable())
+        return QStringLiteral("this user has no permission to read %1").arg(storePath(location));
+    if (file.exists() && !file.isWritable())
+        return QStringLiteral("%1 is read-only for this user, or its disk is mounted read-only")
+            .arg(storePath(location));
+    if (!folder.isWritable())
+        return QStringLiteral("the folder %1 is read-only for this user, or its disk is mounted read-only")
+            .arg(QDir::toNativeSeparators(folder.absoluteFilePath()));
+    return {};
+}
+
+QString causeText(Cause cause, const StoreLocation &location)
+{
+    const QString path = storePath(location);
+    switch (cause) {
+    case Cause::Full:
+        return QStringLiteral("the disk holding %1 is full; free some space and try again").arg(path);
+    case Cause::ReadOnly: {
+        const QString why = fileCause(location);
+        return why.isEmpty() ? QStringLiteral("%1 is read-only (its disk may be mounted read-only)").arg(path) : why;
+    }
+    case Cause::Permission: {
+        const QString why = fileCause(location);
+        return why.isEmpty() ? QStringLiteral("this user has no permission to change %1").arg(path) : why;
+    }
+    case Cause::Damaged:
+        return QStringLiteral("the data store %1 is damaged; nothing was changed. Restore the last verified backup "
+                              "(\"lumora-admin check\" names what is wrong)")
+            .arg(path);
+    case Cause::CannotOpen: {
+        const QString why = fileCause(location);
+        return why.isEmpty() ? QStringLiteral("%1 cannot be opened").arg(path) : why;
+    }
+    case Cause::None:
+        break;
+    }
+    return {};
+}
+
+} // namespace
+
 Store::Store(const StoreLocation &location, const Catalogue &catalogue)
     : m_location(location), m_catalogue(catalogue)
 {
@@ -117,10 +217,18 @@ void Store::connect()
         throw StoreError(QStringLiteral("The database driver for ") + m_location.describe()
                              + QStringLiteral(" is not installed"),
                          StoreError::Kind::Connection);
-    if (!m_db.open())
-        throw StoreError(QStringLiteral("Cannot open the data store ") + m_location.describe()
-                             + QStringLiteral(": ") + m_db.lastError().text(),
-                         StoreError::Kind::Connection);
+    if (!m_db.open()) {
+        const QString why = causeText(causeOf(isSQLite(), m_db.lastError().nativeErrorCode(), m_db.lastError().text()),
+                                      m_location);
+        const QString fileWhy = fileCause(m_location);
+        QString text = QStringLiteral("Cannot open the data store ") + m_location.describe() + QStringLiteral(": ")
+            + m_db.lastError().text();
+        if (!why.isEmpty())
+            text += QStringLiteral(" (") + why + QLatin1Char(')');
+        else if (!fileWhy.isEmpty())
+            text += QStringLiteral(" (") + fileWhy + QLatin1Char(')');
+        throw StoreError(text, StoreError::Kind::Connection);
+    }
     if (isSQLite()) {
         // WAL lets readers carry on while one workstation writes; FULL makes every commit durable.
         exec(QStringLiteral("PRAGMA journal_mode=WAL"));
@@ -243,11 +351,13 @@ QStringList Store::existingTables()
         QSqlQuery q = exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
         while (q.next())
             raw << q.value(0).toString();
+        finishRead(q);
     } else {
         QSqlQuery q = exec(QStringLiteral(
             "SELECT table_name FROM information_schema.tables WHERE table_schema = current_schema()"));
         while (q.next())
             raw << q.value(0).toString();
+        finishRead(q);
     }
     for (const QString &name : raw) {
         const QString canonical = m_catalogue.canonicalTable(name);
@@ -318,17 +428,50 @@ void Store::createTemporaryTable(const TableDef &def)
 
 // ---- values -----------------------------------------------------------------------------
 
+QString Store::checkText(const FieldDef &field, const QString &text)
+{
+    const bool singleLine = field.type == FieldType::Alpha;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t ch = text.at(i).unicode();
+        if (QChar::isHighSurrogate(ch)) {
+            if (i + 1 < text.size() && QChar::isLowSurrogate(text.at(i + 1).unicode())) {
+                ++i;
+                continue;
+            }
+            return QStringLiteral("%1 holds text that is not valid Unicode").arg(field.name);
+        }
+        if (QChar::isLowSurrogate(ch))
+            return QStringLiteral("%1 holds text that is not valid Unicode").arg(field.name);
+        if (ch == 0)
+            return QStringLiteral("%1 holds a NUL character").arg(field.name);
+        const bool control = ch < 0x20 || ch == 0x7f || (ch >= 0x80 && ch < 0xa0);
+        if (!control)
+            continue;
+        // A note or memo keeps its line breaks and tabs; a one-line field keeps none.
+        if (!singleLine && (ch == u'\n' || ch == u'\r' || ch == u'\t'))
+            continue;
+        return QStringLiteral("%1 holds the control character U+%2 at position %3")
+            .arg(field.name)
+            .arg(int(ch), 4, 16, QLatin1Char('0'))
+            .arg(i + 1);
+    }
+    return {};
+}
+
 QString Store::checkValue(const FieldDef &field, const QVariant &value)
 {
     if (!value.isValid() || value.isNull())
         return {};
     bool ok = true;
     switch (field.type) {
-    case FieldType::Alpha:
-        if (field.width > 0 && value.toString().size() > field.width)
+    case FieldType::Alpha: {
+        const QString text = value.toString();
+        if (field.width > 0 && text.size() > field.width)
             return QStringLiteral("%1 is longer than %2 characters").arg(field.name).arg(field.width);
-        return {};
+        return checkText(field, text);
+    }
     case FieldType::Memo:
+        return checkText(field, value.toString());
     case FieldType::Blob:
         return {};
     case FieldType::Short: {
@@ -344,22 +487,31 @@ QString Store::checkValue(const FieldDef &field, const QVariant &value)
             return QStringLiteral("%1 must be a whole number").arg(field.name);
         return {};
     }
-    case FieldType::Number:
-        if (value.metaType().id() != QMetaType::Double && value.metaType().id() != QMetaType::Int
-            && value.metaType().id() != QMetaType::LongLong) {
-            value.toString().toDouble(&ok);
-            if (!ok)
-                return QStringLiteral("%1 must be a number").arg(field.name);
-        }
+    case FieldType::Number: {
+        const int id = value.metaType().id();
+        if (id == QMetaType::Int || id == QMetaType::LongLong || id == QMetaType::UInt || id == QMetaType::ULongLong
+            || id == QMetaType::Short)
+            return {};
+        // Not a number and infinity would break every sum and movement trail they join.
+        if (id == QMetaType::Double || id == QMetaType::Float)
+            return std::isfinite(value.toDouble()) ? QString()
+                                                   : QStringLiteral("%1 must be a finite number, not %2")
+                                                         .arg(field.name, value.toString());
+        if (!ParseStrictNumber(value.toString()))
+            return QStringLiteral("%1 must be a number").arg(field.name);
         return {};
+    }
     case FieldType::Money:
-        if (value.canConvert<Money>() && value.metaType() == QMetaType::fromType<Money>())
+        if (value.metaType() == QMetaType::fromType<Money>())
             return {};
         if (value.metaType().id() == QMetaType::QString) {
             Money::fromString(value.toString(), &ok);
             if (!ok)
                 return QStringLiteral("%1 must be an amount").arg(field.name);
+            return {};
         }
+        if (!std::isfinite(value.toDouble()) || std::fabs(value.toDouble()) > 9.0e14)
+            return QStringLiteral("%1 must be a finite amount, not %2").arg(field.name, value.toString());
         return {};
     case FieldType::Date:
         if (value.metaType().id() == QMetaType::QString
@@ -487,6 +639,17 @@ QVariant Store::fromStored(const FieldDef &field, const QVariant &value) const
 
 // ---- SQL --------------------------------------------------------------------------------
 
+
+QString Store::explain(const QString &what, const QString &engineText, const StoreLocation &location)
+{
+    const Cause cause = causeOf(location.backend == StoreLocation::Backend::SQLite, QString(), engineText);
+    const QString why = causeText(cause, location);
+    QString text = what + QStringLiteral(": ") + engineText;
+    if (!why.isEmpty())
+        text += QStringLiteral(" (") + why + QLatin1Char(')');
+    return text;
+}
+
 StoreError Store::errorFrom(const QSqlError &e, const QString &what) const
 {
     const QString native = e.nativeErrorCode();
@@ -510,7 +673,34 @@ StoreError Store::errorFrom(const QSqlError &e, const QString &what) const
         else if (native.startsWith(QLatin1String("08")))
             kind = StoreError::Kind::Connection;
     }
-    return StoreError(what + QStringLiteral(": ") + text, kind);
+    const Cause cause = causeOf(isSQLite(), native, text);
+    if (cause == Cause::Damaged)
+        kind = StoreError::Kind::Damaged;
+    const QString why = causeText(cause, m_location);
+    if (why.isEmpty())
+        return StoreError(what + QStringLiteral(": ") + text, kind);
+    return StoreError(what + QStringLiteral(": ") + text + QStringLiteral(" (") + why + QLatin1Char(')'), kind, why);
+}
+
+void Store::checkRead(const QSqlQuery &query, const StoreLocation &location)
+{
+    const QSqlError e = query.lastError();
+    if (e.type() == QSqlError::NoError)
+        return;
+    // A read that ends on an error has not seen every row: what was read is never passed on
+    // as the whole answer.
+    const QString path = storePath(location);
+    throw StoreError(QStringLiteral("The data store %1 is damaged and could not be read in full (%2); nothing was "
+                                    "changed. Restore the last verified backup (\"lumora-admin check\" names what is "
+                                    "wrong)")
+                         .arg(path, e.text()),
+                     StoreError::Kind::Damaged,
+                     causeText(Cause::Damaged, location));
+}
+
+void Store::finishRead(const QSqlQuery &query) const
+{
+    checkRead(query, m_location);
 }
 
 QSqlQuery Store::exec(const QString &sql, const QVariantList &binds)
@@ -588,6 +778,12 @@ std::vector<Row> Store::rows(const QString &sql, const QVariantList &binds, cons
             r.append(names.at(i), fields[i] ? fromStored(*fields[i], v) : (v.isNull() ? QVariant() : v));
         }
         out.push_back(std::move(r));
+    }
+    try {
+        finishRead(q);
+    } catch (...) {
+        q.finish();
+        throw;
     }
     q.finish();
     return out;
@@ -676,6 +872,12 @@ qint64 Store::count(const QString &tableName, const Where &where)
     QVariantList binds;
     QSqlQuery &q = execPrepared(QStringLiteral("SELECT COUNT(*) FROM ") + quote(def.name) + whereSql(def, where, binds), binds);
     const qint64 n = q.next() ? q.value(0).toLongLong() : 0;
+    try {
+        finishRead(q);
+    } catch (...) {
+        q.finish();
+        throw;
+    }
     q.finish();
     return n;
 }

@@ -90,10 +90,21 @@ public:
     QVariant fromStored(const FieldDef &field, const QVariant &value) const;
     /// Checks a value against its field (type and width); an empty string when it fits.
     static QString checkValue(const FieldDef &field, const QVariant &value);
+    /// Checks text for a field: no NUL, no broken Unicode, no control characters (a memo keeps
+    /// its line breaks and tabs); an empty string when it is acceptable.
+    static QString checkText(const FieldDef &field, const QString &text);
 
     // ---- SQL ---------------------------------------------------------------------------
     /// Runs SQL with bound values; throws StoreError on failure.
     QSqlQuery exec(const QString &sql, const QVariantList &binds = {});
+    /// Call after the last next() of a query: a read that stopped on an error (a damaged page,
+    /// a lost connection) throws StoreError instead of passing for the end of the rows.
+    void finishRead(const QSqlQuery &query) const;
+    /// Throws StoreError when a query's rows stopped on an error (see finishRead).
+    static void checkRead(const QSqlQuery &query, const StoreLocation &location);
+    /// The store's message for a fault, with its cause in plain words and the store's path
+    /// (disk full, read-only, no permission, damaged).
+    static QString explain(const QString &what, const QString &engineText, const StoreLocation &location);
     /// Runs a statement that changes rows, kept prepared for the next run (one round trip to a
     /// server instead of three); returns the number of rows it changed. Throws StoreError.
     int run(const QString &sql, const QVariantList &binds = {});

@@ -62,4 +62,14 @@ QString StoreLocation::describe() const
     return QStringLiteral("PostgreSQL ") + url;
 }
 
+platform::ProtectedFiles StoreLocation::protectedFiles() const
+{
+    platform::ProtectedFiles p;
+    if (!dataDirectory.isEmpty())
+        p.directories << dataDirectory;
+    if (backend == Backend::SQLite)
+        p.files << sqliteFile();
+    return p;
+}
+
 } // namespace lumora::store

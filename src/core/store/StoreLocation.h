@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/SafeFile.h"
+
 #include <QString>
 
 #include <optional>
@@ -30,6 +32,9 @@ struct StoreLocation {
     QString sqliteFile() const;
     /// A short description for messages and `info`, without any password.
     QString describe() const;
+    /// What no output file may replace: the data directory (and so the SQLite file and its
+    /// journals, the session files, the log) and the SQLite file itself wherever it is.
+    platform::ProtectedFiles protectedFiles() const;
 };
 
 } // namespace lumora::store

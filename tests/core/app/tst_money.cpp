@@ -69,7 +69,6 @@ void TestMoney::shouldReadAndWriteAmountsAsText_data()
 
     QTest::newRow("plain") << "12.34" << qint64(123400) << "12.34" << "12.3400";
     QTest::newRow("negative half") << "-0.5" << qint64(-5000) << "-0.50" << "-0.5000";
-    QTest::newRow("thousands") << "1,234.56" << qint64(12345600) << "1234.56" << "1234.5600";
     QTest::newRow("whole") << "7" << qint64(70000) << "7.00" << "7.0000";
     QTest::newRow("plus sign and blanks") << " +3.1 " << qint64(31000) << "3.10" << "3.1000";
     QTest::newRow("no whole part") << ".25" << qint64(2500) << "0.25" << "0.2500";
@@ -105,6 +104,8 @@ void TestMoney::shouldRefuseTextThatIsNoAmount_data()
     QTest::newRow("letters") << "12a";
     QTest::newRow("two points") << "1.2.3";
     QTest::newRow("exponent") << "1e5";
+    QTest::newRow("decimal comma") << "12,50";
+    QTest::newRow("thousands separator") << "1,234.56";
     QTest::newRow("too large") << "123456789012345";
 }
 

@@ -4,6 +4,7 @@
 #include "TestStore.h"
 
 #include "app/ReferenceData.h"
+#include "check/StoreCheck.h"
 #include "demo/DemoData.h"
 #include "platform/Clock.h"
 #include "sales/DocumentCalculations.h"
@@ -221,6 +222,12 @@ private Q_SLOTS:
                                     .arg(moved.value(st.text(S("Part ID"))))));
             QVERIFY(st.number(S("Stock In Hand")) >= 0);
         }
+    }
+
+    void shouldPassTheStoreCheck()
+    {
+        const check::CheckReport report = check::CheckStore(*m_filled->s);
+        QVERIFY2(report.sound(), qPrintable(report.lines().join(QLatin1Char('\n'))));
     }
 
     void shouldIssueInvoicesWhoseTotalsMatchTheirLines()

@@ -10,6 +10,7 @@
 //   LUMORA_LOAD_DOCUMENTS     documents each workstation works through (default 12)
 #include "TestStore.h"
 
+#include "check/StoreCheck.h"
 #include "app/Money.h"
 #include "app/ReferenceData.h"
 #include "platform/Clock.h"
@@ -267,6 +268,11 @@ struct Floor {
         [&] {
             QCOMPARE(s->count(S("_Lock")), qint64(0));
             QCOMPARE(s->count(S("_Session")), qint64(0));
+        }();
+        // The store check proves the same books on its own.
+        [&] {
+            const check::CheckReport report = check::CheckStore(*s);
+            QVERIFY2(report.sound(), qPrintable(report.lines().join(QLatin1Char('\n'))));
         }();
         return int(heads.size());
     }

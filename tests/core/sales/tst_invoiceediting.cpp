@@ -406,6 +406,7 @@ private Q_SLOTS:
         InvoiceEditing ed(f.services());
         QVERIFY(ed.openExisting(500).isDone());
         QVERIFY(ed.setReference(S("AB#1")).isRefused());
+        QVERIFY(ed.setReference(S("AB12CDE9999")).isRefused()); // 11 characters: refused, not cut
         QVERIFY(ed.setReference(S("ab12cde")).isDone());
         QCOMPARE(f.header(500).text(S("Reference")), S("AB12CDE"));
     }

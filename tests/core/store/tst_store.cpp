@@ -130,12 +130,14 @@ private Q_SLOTS:
         QFETCH(QString, text);
         TestStore ts;
         auto s = ts.openWithSchema();
+        // A name is one line: line breaks go only into the address (a memo).
+        const QString name = QString(text.left(40)).replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
         s->insert(QStringLiteral("Customer"), Row{{QStringLiteral("Customer ID"), 500},
-                                                  {QStringLiteral("Name"), text.left(40)},
+                                                  {QStringLiteral("Name"), name},
                                                   {QStringLiteral("Invoice Address"), text}});
         auto row = s->findKey(QStringLiteral("Customer"), {500});
         QVERIFY(row);
-        QCOMPARE(row->text(QStringLiteral("Name")), text.left(40));
+        QCOMPARE(row->text(QStringLiteral("Name")), name);
         QCOMPARE(row->text(QStringLiteral("Invoice Address")), text);
         // The same through a LIKE match on the exact value and through CSV out and back in.
         QCOMPARE(s->count(QStringLiteral("Customer"), {{QStringLiteral("Invoice Address"), QStringLiteral("="), text}}), 1);

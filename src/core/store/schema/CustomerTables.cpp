@@ -25,11 +25,11 @@ void declareCustomerTables(Catalogue &c)
         .memo("Invoice Address")
         .memo("Shipping Address")
         .alpha("Shipping Telephone", 20)
-        .alpha("Credit Card", 128) // sealed (encrypted) card number
+        .alpha("Credit Card", 128).sealed() // sealed (encrypted) card number
         .alpha("Credit Card From", 7)
         .alpha("Credit Card Expiry", 7)
         .alpha("Card Issue No", 2)
-        .alpha("SecurityCode", 3)
+        .alpha("SecurityCode", 3).neverStored()
         .alpha("Ref", 10)
         .alpha("AccountRef", 8)
         .logical("Account?")

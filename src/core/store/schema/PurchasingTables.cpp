@@ -47,7 +47,7 @@ void declarePurchasingTables(Catalogue &c)
         .shortInt("SupplierID")
         .alpha("DialupNumber", 20)
         .alpha("MinVal", 12)
-        .alpha("LogInPass", 128) // sealed (encrypted) electronic-ordering password
+        .alpha("LogInPass", 128).sealed() // sealed (encrypted) electronic-ordering password
         .alpha("UserID", 20)
         .date("Update")
         .shortInt("Lead")
