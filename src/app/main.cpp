@@ -2,6 +2,7 @@
 // The desktop program: wires the concrete implementations together, runs the start-up with the
 // splash window and opens the main window.
 #include "app/BranchSelectDialog.h"
+#include "app/GuardedApplication.h"
 #include "app/PasswordDialog.h"
 #include "app/Settings.h"
 #include "app/SplashWindow.h"
@@ -55,7 +56,7 @@ int main(int argc, char *argv[])
                      "or use the headless tool: build/src/cli/lumora-admin --help\n");
         return 2;
     }
-    QApplication app(argc, argv);
+    lumora::desktop::GuardedApplication app(argc, argv); // storage faults of a slot are shown, not fatal
     QApplication::setOrganizationName(QStringLiteral("Lumora Software"));
     QApplication::setApplicationName(QStringLiteral("Lumora"));
     QApplication::setApplicationDisplayName(QStringLiteral("VARNWELL GARAGE MANAGER"));

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "stock/PartSearch.h"
 
+#include "stock/StockRecordLocks.h"
+#include "stock/StockRecordEditor.h"
+
 #include "platform/Clock.h"
 #include "platform/Prompter.h"
 #include "platform/Registry.h"
@@ -727,24 +730,25 @@ std::optional<std::vector<StockLine>> PartSearch::wildSearch(SearchOrder order, 
     if (text.isEmpty())
         return std::vector<StockLine>{};
     Store &s = m_ctx.store;
-    // Descriptions are held in upper case (the stock record rules upper-case them) and the
-    // patterns are upper-cased, so SQLite's LIKE, which ignores case, and PostgreSQL's, which does
-    // not, find the same rows; a function on the column would cost a full evaluation per record.
-    // The text is bound, never part of the SQL. WILD looks for the text as typed; WORD for every
-    // typed word standing between spaces, in any order.
+    // The text is compared without regard to case on both engines, as typed: descriptions that
+    // came in by import or from other programs are not always upper case. SQLite's LIKE ignores
+    // case; PostgreSQL's ILIKE does. A pattern that starts with "%" reads every record either
+    // way. The text is bound, never part of the SQL. WILD looks for the text as typed; WORD for
+    // every typed word standing between spaces, in any order.
     QVariantList patterns;
     if (word) {
-        for (const QString &w : text.toUpper().split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        for (const QString &w : text.split(QLatin1Char(' '), Qt::SkipEmptyParts))
             patterns << QString(QStringLiteral("% ") + likeLiteral(w) + QStringLiteral(" %"));
     } else {
-        patterns << QString(QLatin1Char('%') + likeLiteral(text.toUpper()) + QLatin1Char('%'));
+        patterns << QString(QLatin1Char('%') + likeLiteral(text) + QLatin1Char('%'));
     }
     if (patterns.isEmpty())
         return std::vector<StockLine>{};
     const QString column = s.f(kStock, kDescription);
+    const QString like = s.isPostgreSQL() ? QStringLiteral("ILIKE") : QStringLiteral("LIKE");
     QStringList conditions;
     for (int i = 0; i < patterns.size(); ++i)
-        conditions << QStringLiteral("%1 LIKE ? ESCAPE '\\'").arg(column);
+        conditions << QStringLiteral("%1 %2 ? ESCAPE '\\'").arg(column, like);
     QString sql = selectStock()
         + QStringLiteral(" WHERE %1 ORDER BY %2, %3")
               .arg(conditions.join(QStringLiteral(" AND ")), column, Store::quote(Store::rowIdField(s.table(kStock))));
@@ -808,9 +812,16 @@ PickOutcome PartSearch::finishSale(PartFromStock pick, const Row *record, const 
             && m_customer.termsCode.trimmed().compare(QLatin1String("t0"), Qt::CaseInsensitive) == 0
             && m_ctx.prompter.confirm(searchtext::ResetSellQty(typedQuantity.trimmed().isEmpty() ? numberText(typed)
                                                                                                  : typedQuantity.trimmed()))) {
-            Row update{{kPartId, record->text(kPartId)}, {kStockNo, record->text(kStockNo)},
-                       {kSellQty, int(std::lround(typed))}};
-            PostStockRecord(m_ctx.store, update, false, record->text(kPartId), {kSellQty});
+            // The record is written under its lock: a stock window open on it elsewhere would
+            // otherwise save its own sales quantity back over this one.
+            StockRecordLocks lock(m_ctx.sessions);
+            if (lock.take(record->text(kPartId))) {
+                Row update{{kPartId, record->text(kPartId)}, {kStockNo, record->text(kStockNo)},
+                           {kSellQty, int(std::lround(typed))}};
+                PostStockRecord(m_ctx.store, update, false, record->text(kPartId), {kSellQty});
+            } else {
+                m_ctx.prompter.warn(stocktext::InUse);
+            }
         }
     }
 

@@ -33,6 +33,9 @@ inline const QString SearchDeadStock = QStringLiteral("Would you like to search 
 inline const QString SearchManufacturer = QStringLiteral("Would you like to search in manufacturer's list ?");
 inline const QString NotInDeadStock = QStringLiteral("Sorry not found in dead stock lists");
 inline const QString OnlyWildOnDescription = QStringLiteral("Sorry, you can only wild search on a description");
+/// The wild and word search grids show at most this many rows, and say so when there are more.
+inline constexpr int WildGridLimit = 5000;
+inline const QString FirstRowsShown = QStringLiteral("first 5,000 shown");
 inline const QString SearchingList = QStringLiteral("Searching LIST PRICES");
 inline const QString AddToStockRefused =
     QStringLiteral("Sorry, Not allowed on this system because\r\nManual stock adjustment is switched OFF");

@@ -518,10 +518,15 @@ void PartSearchWindow::positionOn(const QString &partId)
 
 void PartSearchWindow::wildClicked(bool word)
 {
-    const auto rows = m_search.wildSearch(m_order, m_description->text(), word, 5000);
+    auto rows = m_search.wildSearch(m_order, m_description->text(), word, stock::searchtext::WildGridLimit + 1);
     if (!rows || m_description->text().isEmpty())
         return;
     setMode(SearchMode::Wild);
+    // More rows than the grid holds: the first ones are shown, and the grid says so.
+    if (rows->size() > std::size_t(stock::searchtext::WildGridLimit)) {
+        rows->resize(std::size_t(stock::searchtext::WildGridLimit));
+        m_modeLabel->setText(stock::searchtext::FirstRowsShown);
+    }
     showStockLines(*rows, rows->empty() ? -1 : 0);
     m_report->setVisible(!rows->empty());
     m_report->setProperty("word", word);
@@ -560,7 +565,8 @@ bool PartSearchWindow::addNewStockRecord(const QString &partNo, const QString &s
     if (!window.openNew(partNo, supplier))
         return false;
     window.exec();
-    return window.editor().isSaved();
+    // A number of a stocked part opened that record: nothing was added.
+    return window.editor().isSaved() && window.editor().isNewPart();
 }
 
 void PartSearchWindow::showDeadStock(const QString &, const std::vector<stock::DeadStockLine> &rows)
