@@ -4,6 +4,7 @@
 #include "app/BranchSelectDialog.h"
 #include "app/Conventions.h"
 #include "app/DesktopShell.h"
+#include "app/GuardedApplication.h"
 #include "app/PasswordDialog.h"
 #include "app/Settings.h"
 #include "app/SharedFiles.h"
@@ -74,7 +75,7 @@ int main(int argc, char *argv[])
                      "or use the headless tool: build/src/cli/lumora-admin --help\n");
         return 2;
     }
-    QApplication app(argc, argv);
+    lumora::desktop::GuardedApplication app(argc, argv); // storage faults of a slot are shown, not fatal
     QApplication::setOrganizationName(QStringLiteral("Lumora Software"));
     QApplication::setApplicationName(QStringLiteral("Lumora"));
     QApplication::setApplicationDisplayName(QStringLiteral("VARNWELL GARAGE MANAGER"));

@@ -96,6 +96,9 @@ const Service kServices[] = {
 };
 constexpr int kServiceCount = int(sizeof(kServices) / sizeof(kServices[0]));
 
+/// The workshop's mechanics: every labour line names one of them.
+const char *const kMechanics[] = {"DAVE", "SHAUN", "KAREN"};
+
 /// The garage's other suppliers. The first three letters of each name differ: they start the
 /// supplier's own part numbers.
 struct SupplierName {
@@ -310,11 +313,13 @@ struct Counter {
 
     /// The part search's pick of a stock record; empty when the search declined (not enough in
     /// hand on an invoice: the question is answered No).
-    std::optional<stock::PartFromStock> sell(const QString &partId, double quantity, bool estimate, int customer)
+    std::optional<stock::PartFromStock> sell(const QString &partId, double quantity, bool estimate, int customer,
+                                             int staff = -1)
     {
         stock::SearchCaller caller;
         caller.estimate = estimate;
         caller.customerId = customer;
+        caller.staff = staff;
         const stock::PickOutcome out = search.sell(partId, numberText(quantity), caller);
         if (out.kind != stock::PickOutcome::Kind::Picked) {
             prompter.forgetExpected(stock::searchtext::OverStock);
@@ -467,7 +472,19 @@ private:
             details.system().set(S("Company"), S("DEMO MOTORS LTD"));
         if (details.system().text(S("Part Prefix")).trimmed().isEmpty())
             details.system().set(S("Part Prefix"), S("DEM"));
+        // Labour is sold as labour ("s2") by the workshop's mechanics.
+        details.system().set(S("Labour"), true);
         details.save();
+        for (const char *name : kMechanics) {
+            const int number = store::NextSequenceNumber(m_store, m_counter.prompter, m_counter.waiter, S("Staff #"));
+            if (number < 0)
+                throw DemoFailure(S("No staff number could be drawn"));
+            m_store.insert(S("Staff"), Row{{S("Staff #"), number},
+                                          {S("Name"), S(name)},
+                                          {S("Hourly Cost"), QVariant::fromValue(Money::fromDouble(24.00))},
+                                          {S("Left"), false}});
+            m_staff.push_back(number);
+        }
         // Prices, the list and the counters read the prefix from here on.
         m_prefix = m_store.first(S("System"))->text(S("Part Prefix")).trimmed();
     }
@@ -660,7 +677,8 @@ private:
             const Service &sv = kServices[i];
             if (editor.openNew(S(sv.number)) != stock::StockRecordEditor::Open::Opened)
                 throw DemoFailure(S("Stock record %1 could not be opened").arg(S(sv.number)));
-            editor.setValue(S("Type #"), S("s0"));
+            // Labour is analysed as labour ("s2"); the fixed charges are sold unwatched ("s0").
+            editor.setValue(S("Type #"), i == 0 ? S("s2") : S("s0"));
             editor.setValue(S("Description"), S(sv.description));
             editor.setValue(S("Vat Code"), S(sv.vat));
             editor.setValue(S("Retail Price"), QVariant::fromValue(Money::fromDouble(sv.retail)));
@@ -899,7 +917,8 @@ private:
                 // Labour most of the time, the garage's fixed charges otherwise.
                 const int which = dice.chance(0.6) ? 0 : dice.below(int(m_services.size()));
                 const double hours = which == 0 ? dice.between(2, 14) * 0.25 : 1.0;
-                if (const auto pick = m_counter.sell(m_services[std::size_t(which)], hours, estimate, customer)) {
+                const int staff = which == 0 && !m_staff.empty() ? m_staff[std::size_t(dice.below(int(m_staff.size())))] : -1;
+                if (const auto pick = m_counter.sell(m_services[std::size_t(which)], hours, estimate, customer, staff)) {
                     m_counter.addLine(no, estimate, *pick);
                     ++added;
                 }
@@ -907,7 +926,8 @@ private:
         }
         // Every document sells something: labour when no part could be had.
         if (added == 0 && !m_services.empty()) {
-            if (const auto pick = m_counter.sell(m_services.front(), 1, estimate, customer)) {
+            if (const auto pick = m_counter.sell(m_services.front(), 1, estimate, customer,
+                                                 m_staff.empty() ? -1 : m_staff.front())) {
                 m_counter.addLine(no, estimate, *pick);
                 ++added;
             }
@@ -942,6 +962,9 @@ private:
             const int wanted = std::min(20, 1 + dice.poisson(std::max(0.0, meanLines - 1.0)));
             const int lines = addLines(dice, no, estimate, customer, wanted);
             if (e.kind == Event::Kind::Issued) {
+                // The editor closes before the issue, as at the counter: closing puts the
+                // customer's addresses on the document, and the issued invoice keeps them.
+                m_counter.editor.close(false);
                 issue(dice, no, c);
                 ++m_counts.historyInvoices;
                 m_counts.historyLines += lines;
@@ -991,6 +1014,7 @@ private:
     QStringList m_listSample;
     int m_serviceCount = 0;
     std::vector<QString> m_services;
+    std::vector<int> m_staff;
     std::vector<Part> m_parts;
     std::vector<double> m_partCumulative;
     std::vector<Customer> m_customers;

@@ -199,7 +199,9 @@ void PrintJob::printRight(int x, int y, const QString &text)
 
 void PrintJob::printCentred(int y, const QString &text)
 {
-    printText(m_page.centre - textWidth(text) / 2, y, text);
+    const int room = 2 * std::min(m_page.centre - m_page.left, m_page.rightEdge() - m_page.centre);
+    const QString fitted = fitText(text, room);
+    printText(m_page.centre - textWidth(fitted) / 2, y, fitted);
 }
 
 void PrintJob::printRule(int y, int width)
@@ -238,20 +240,27 @@ void PrintJob::printLetterhead(const CompanyLetterhead &company, const Letterhea
     lineDown();
 
     const int top = m_y;
-    int leftY = top;
-    for (const QString &line : MemoLines(company.address)) {
-        printText(m_page.left, leftY, line);
-        leftY += lineAdvance();
-    }
-    int rightY = top;
+    QStringList contactLines;
     const std::pair<const char *, const QString *> contacts[] = {
         {"Tel:", &company.phone}, {"Fax:", &company.fax}, {"Mobile:", &company.mobile},
         {"Email:", &company.email}, {"Web:", &company.url}};
-    for (const auto &[label, value] : contacts) {
-        if (value->trimmed().isEmpty())
-            continue;
-        printRight(m_page.rightEdge(), rightY, QLatin1String(label) + *value);
+    for (const auto &[label, value] : contacts)
+        if (!value->trimmed().isEmpty())
+            contactLines << fitText(QLatin1String(label) + *value, (m_page.rightEdge() - m_page.left) / 2);
+    int rightY = top;
+    for (const QString &line : contactLines) {
+        printRight(m_page.rightEdge(), rightY, line);
         rightY += lineAdvance();
+    }
+    // The address lines give way to the contact line beside them.
+    int leftY = top;
+    qsizetype row = 0;
+    for (const QString &line : MemoLines(company.address)) {
+        const int end = row < contactLines.size() ? m_page.rightEdge() - textWidth(contactLines.at(row)) - gap()
+                                                  : m_page.rightEdge();
+        printText(m_page.left, leftY, fitText(line, end - m_page.left));
+        leftY += lineAdvance();
+        ++row;
     }
     m_y = std::max(leftY, rightY);
     useBodyFont();
@@ -267,7 +276,7 @@ void PrintJob::printReportHeading(const CompanyLetterhead &company)
     useHeadFont(2);
     printCentred(m_y, QStringLiteral("Vat Number:") + company.vatRegNo);
     lineDown();
-    const QString address = MemoLines(company.address).join(QLatin1Char(' '));
+    const QString address = fitText(MemoLines(company.address).join(QLatin1Char(' ')), m_page.rightEdge() - m_page.left);
     // Centred, but never starting left of the left margin.
     printText(std::max(m_page.left, m_page.centre - textWidth(address) / 2), m_y, address);
     lineDown();
@@ -304,26 +313,59 @@ QStringList PrintJob::termsLines(const QString &terms) const
     return BreakIntoLines(terms, m_surface.metrics(), scaled, ScreenDpi, TermsBoxWidth);
 }
 
-int PrintJob::printFooter(const QString &terms, const CompanyLetterhead &company)
+QString PrintJob::fitText(const QString &text, int width) const
+{
+    if (textWidth(text) <= width)
+        return text;
+    QString cut = text;
+    while (!cut.isEmpty() && textWidth(cut) > width)
+        cut.chop(1);
+    return cut;
+}
+
+QStringList PrintJob::wrapText(const QString &text, int width) const
+{
+    return BreakIntoLines(text, m_surface.metrics(), m_surface.font(), m_surface.dpiX(), std::max(1, width));
+}
+
+PrintJob::FooterArea PrintJob::printFooter(const QString &terms, const CompanyLetterhead &company, int totalsHeight,
+                                           int totalsLeft)
 {
     const QStringList lines = termsLines(terms);
     useTermsFont();
     const int advance = lineAdvance();
     const int lastY = m_page.bottomEdge() - m_lineHeight;
     const int firstY = lines.isEmpty() ? m_page.bottomEdge() : lastY - int(lines.size() - 1) * advance;
-    for (qsizetype i = 0; i < lines.size(); ++i)
-        printText(m_page.left, firstY + int(i) * advance, lines.at(i));
+    int termsRight = m_page.left;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString line = fitText(lines.at(i), m_page.rightEdge() - m_page.left);
+        printText(m_page.left, firstY + int(i) * advance, line);
+        termsRight = std::max(termsRight, m_page.left + textWidth(line));
+    }
+    const int gapWidth = gap();
 
     // One line above the terms, but never lower than an inch above the bottom margin.
     int limit = std::min(firstY - advance, m_page.bottomEdge() - m_page.dpiY);
     setPrintFont(m_settings.bodyFont, 6);
+    constexpr int ruleWidth = 4;
+    // The totals stand under the rule, beside "Issued by:" and the terms (above the terms when
+    // those reach under them); the rule goes up when they would otherwise run into the terms or
+    // the bottom margin.
+    if (totalsHeight > 0) {
+        const bool beside = lines.isEmpty() || totalsLeft > termsRight + gapWidth;
+        const int totalsBottom = beside ? m_page.bottomEdge() : firstY;
+        limit = std::min(limit, totalsBottom - totalsHeight - ruleWidth + lineAdvance());
+    }
     printText(m_page.left, limit,
-              QStringLiteral("Issued by:") + company.company + QStringLiteral("  VAT number:") + company.vatRegNo);
+              fitText(QStringLiteral("Issued by:") + company.company + QStringLiteral("  VAT number:") + company.vatRegNo,
+                      m_page.rightEdge() - m_page.left));
     limit -= lineAdvance();
-    printRule(limit);
-    limit -= m_page.lineSpace + 4;
+    printRule(limit, ruleWidth);
+    FooterArea area;
+    area.totalsTop = limit + ruleWidth;
+    area.bodyLimit = limit - m_page.lineSpace - ruleWidth;
     useBodyFont();
-    return limit;
+    return area;
 }
 
 bool PrintJob::newPage()

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 
@@ -134,11 +135,18 @@ public:
     void printText(int x, int y, const QString &text);
     /// Text whose right end is at x.
     void printRight(int x, int y, const QString &text);
-    /// Text centred on the page.
+    /// Text centred on the page, cut to the width between the margins around the centre.
     void printCentred(int y, const QString &text);
     /// A rule from the left margin to the right margin edge.
     void printRule(int y, int width = 4);
     int textWidth(const QString &text) const { return m_surface.textWidth(text); }
+    /// The room kept between two texts on a line: the width of a space in the current font.
+    int gap() const { return std::max(1, textWidth(QStringLiteral(" "))); }
+    /// The text cut from its end until it is at most `width` wide in the current font.
+    QString fitText(const QString &text, int width) const;
+    /// The text broken into lines of at most `width` in the current font (at line breaks, then
+    /// between words; a word wider than the width between characters).
+    QStringList wrapText(const QString &text, int width) const;
 
     /// PrintLetterhead at the writing position: the company in text (HEADPRINT "YES") or the
     /// Graphics picture. The writing position continues below it; the body font is set again.
@@ -155,10 +163,18 @@ public:
     /// The terms text broken as the 473-pixel screen box breaks it, with the terms font scaled
     /// by TERMSCALE per cent.
     QStringList termsLines(const QString &terms) const;
+    /// Where the footer leaves room: the lines end at the body limit; the totals area starts just
+    /// below the footer's rule.
+    struct FooterArea {
+        int bodyLimit = 0;
+        int totalsTop = 0;
+    };
     /// The footer, drawn from the bottom of the page upwards: the terms, then "Issued by:" with
-    /// the company and VAT number in the body font at size 6, then a rule. Returns the body
-    /// limit, the top of the totals area.
-    int printFooter(const QString &terms, const CompanyLetterhead &company);
+    /// the company and VAT number in the body font at size 6, then a rule. The totals stand under
+    /// the rule: `totalsHeight` pixels tall, starting at `totalsLeft`. Beside the terms when the
+    /// terms end left of them, otherwise above the terms; the rule is raised as far as they need.
+    FooterArea printFooter(const QString &terms, const CompanyLetterhead &company, int totalsHeight = 0,
+                           int totalsLeft = 0);
     /// Starts a new page; the writing position goes back to the top margin.
     bool newPage();
 

@@ -355,7 +355,12 @@ private:
             m_surface.setFont(item.font);
             const int lineHeight = m_surface.lineHeight();
             int lineY = top;
-            for (const QString &line : itemLines(item, row, width)) {
+            for (QString line : itemLines(item, row, width)) {
+                // A text keeps to its box: a left or centred one is cut at the box's width. A
+                // right-aligned one is a number and is never cut.
+                if (item.align != Align::Right && width > 0 && m_surface.textWidth(line) > width)
+                    while (!line.isEmpty() && m_surface.textWidth(line) > width)
+                        line.chop(1);
                 int lineX = left;
                 if (item.align == Align::Right)
                     lineX = left + width - m_surface.textWidth(line);

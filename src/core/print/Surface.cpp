@@ -11,9 +11,15 @@ double FixedPitchMetrics::charWidth(const FontSpec &font, int dpi)
     return em * (font.bold ? 0.55 : 0.5);
 }
 
+double FixedPitchMetrics::pitch(const FontSpec &font, int dpi) const
+{
+    const double em = font.pointSize * dpi / 72.0;
+    return em * (font.bold ? m_boldEm : m_em);
+}
+
 int FixedPitchMetrics::textWidth(const FontSpec &font, const QString &text, int dpi) const
 {
-    return int(std::lround(charWidth(font, dpi) * text.size()));
+    return int(std::lround(pitch(font, dpi) * text.size()));
 }
 
 int FixedPitchMetrics::lineHeight(const FontSpec &font, int dpi) const
@@ -21,14 +27,15 @@ int FixedPitchMetrics::lineHeight(const FontSpec &font, int dpi) const
     return int(std::lround(font.pointSize * dpi / 72.0 * 1.2));
 }
 
-RecordingSurface::RecordingSurface(QSize pageSizePixels, int dpiX, int dpiY)
-    : m_size(pageSizePixels), m_dpiX(dpiX), m_dpiY(dpiY)
+RecordingSurface::RecordingSurface(QSize pageSizePixels, int dpiX, int dpiY, FixedPitchMetrics metrics)
+    : m_size(pageSizePixels), m_dpiX(dpiX), m_dpiY(dpiY), m_metrics(metrics)
 {
 }
 
-RecordingSurface RecordingSurface::a4(int dpi)
+RecordingSurface RecordingSurface::a4(int dpi, FixedPitchMetrics metrics)
 {
-    return RecordingSurface(QSize(int(std::lround(210.0 / 25.4 * dpi)), int(std::lround(297.0 / 25.4 * dpi))), dpi, dpi);
+    return RecordingSurface(QSize(int(std::lround(210.0 / 25.4 * dpi)), int(std::lround(297.0 / 25.4 * dpi))), dpi, dpi,
+                            metrics);
 }
 
 RecordingSurface RecordingSurface::letter(int dpi)

@@ -34,13 +34,22 @@ public:
 
 /// Metrics that need no font files: every character is half an em wide (bold a tenth wider),
 /// a line is 1.2 em. The recording surface uses them so that layouts are the same on every
-/// machine and tests can compute positions by hand.
+/// machine and tests can compute positions by hand. A wider pitch (about 0.65 em, bold 0.72 em)
+/// stands for the widest characters of a printer's sans-serif font, for checking that nothing
+/// printed runs into anything else.
 class FixedPitchMetrics final : public TextMetrics {
 public:
+    explicit FixedPitchMetrics(double em = 0.5, double boldEm = 0.55) : m_em(em), m_boldEm(boldEm) {}
     int textWidth(const FontSpec &font, const QString &text, int dpi) const override;
     int lineHeight(const FontSpec &font, int dpi) const override;
-    /// Width of one character in pixels (unrounded).
+    /// Width of one character in pixels (unrounded) at the default pitch.
     static double charWidth(const FontSpec &font, int dpi);
+    /// Width of one character in pixels (unrounded) at this pitch.
+    double pitch(const FontSpec &font, int dpi) const;
+
+private:
+    double m_em;
+    double m_boldEm;
 };
 
 /// A small description of a chart item; the graphs draw the real chart.
@@ -136,9 +145,9 @@ struct RecordedItem {
 /// lumora-admin can read what a printout holds and where.
 class RecordingSurface final : public Surface {
 public:
-    RecordingSurface(QSize pageSizePixels, int dpiX, int dpiY);
+    RecordingSurface(QSize pageSizePixels, int dpiX, int dpiY, FixedPitchMetrics metrics = FixedPitchMetrics());
     /// A4 portrait (210 × 297 mm) at the resolution.
-    static RecordingSurface a4(int dpi);
+    static RecordingSurface a4(int dpi, FixedPitchMetrics metrics = FixedPitchMetrics());
     /// US Letter portrait (8.5 × 11 in) at the resolution.
     static RecordingSurface letter(int dpi);
 

@@ -6,6 +6,7 @@
 #include "platform/Shell.h"
 #include "platform/SystemInfo.h"
 #include "purchasing/OrderCalculation.h"
+#include "stock/StockRecordLocks.h"
 #include "stock/PartRules.h"
 #include "store/Csv.h"
 #include "store/Sequence.h"
@@ -341,6 +342,15 @@ Outcome OrderManager::deleteLine(int orderNo)
         if (!m_ctx.prompter.confirm(QStringLiteral("This order is RESERVED for ") + l->customer + QStringLiteral("\r\n")
                                     + QStringLiteral("Are you sure you want to delete it ?")))
             return Outcome::cancelled();
+        // A placed line stays (the goods will come): its second question comes before any write.
+        if (l->placed() && !m_ctx.prompter.confirm(ordertext::DeleteReference))
+            return Outcome::cancelled();
+        // The invoice's line goes too: not while an editor elsewhere has the document open.
+        stock::StockRecordLocks document(m_ctx.sessions);
+        if (!document.take(QString::number(*l->invoice), QStringLiteral("Invhead"))) {
+            m_ctx.prompter.inform(ordertext::InvoiceInUse);
+            return Outcome::refused(ordertext::InvoiceInUse);
+        }
         if (!l->placed()) {
             store::Transaction tx(s);
             deleteInvoiceLine();
@@ -350,9 +360,6 @@ Outcome OrderManager::deleteLine(int orderNo)
                            + QStringLiteral(" in Order Manager"));
             return Outcome::done();
         }
-        if (!m_ctx.prompter.confirm(ordertext::DeleteReference))
-            return Outcome::cancelled();
-        // The goods will come: the line stays as a stock line.
         store::Transaction tx(s);
         deleteInvoiceLine();
         s.update(kOrders, Row{{kInvoice, QVariant()}, {kOneOff, QVariant()}}, byOrderNo(orderNo));
@@ -417,6 +424,11 @@ Outcome OrderManager::prepareEditRecord(int orderNo)
     return Outcome::done();
 }
 
+void OrderManager::finishEditRecord(const QString &partId)
+{
+    CalculateOrder(m_ctx.store, partId, m_ctx.log);
+}
+
 Outcome OrderManager::prepareReceive(int orderNo)
 {
     const auto l = line(orderNo);
@@ -473,8 +485,11 @@ std::optional<OrderSheet> OrderManager::startSheet(const QString &supplier, bool
     for (const OrderLine &l : lines(supplier, LineOrder::PartNumber))
         if (!l.placed())
             sheet.lines.push_back(l);
-    if (sheet.lines.empty())
+    if (sheet.lines.empty()) {
+        if (askMark)
+            m_ctx.prompter.inform(ordertext::NothingToOrder);
         return std::nullopt;
+    }
     if (const auto sup = m_ctx.store.findKey(QStringLiteral("Supplier"), {supplier})) {
         sheet.supplierName = sup->text(QStringLiteral("Name"));
         sheet.address = sup->text(QStringLiteral("Address"));

@@ -47,6 +47,9 @@ inline const QString GoodsReceivedQuestion =
     QStringLiteral("A goods received note has been prepared would you like to view it now ?");
 inline const QString AlternativesExist = QStringLiteral("Alternatives do exist !");
 inline const QString BulkReceiveHint = QStringLiteral("Dbl Clk to bulk receive");
+/// The invoice editor's in-use message: a one-off's document open elsewhere keeps its line.
+inline const QString InvoiceInUse = QStringLiteral("Sorry, this Invoice is in use elsewhere ! Please try later");
+inline const QString NothingToOrder = QStringLiteral("There are no unordered parts for this supplier\r\nNothing has been printed or exported");
 } // namespace ordertext
 
 /// File names the order manager reads and writes.
@@ -166,6 +169,10 @@ public:
     /// Edit Record: refuses a placed line or a record held elsewhere; an unplaced stock line is
     /// deleted first, since saving the stock record recalculates it. Done: open the stock record.
     Outcome prepareEditRecord(int orderNo);
+    /// After Edit Record, when the stock record window has closed, saved or not: the order
+    /// calculation runs for the part, so a line deleted before the edit is raised again when
+    /// the record was left unsaved.
+    void finishEditRecord(const QString &partId);
     /// Receiving a line: refuses a part held elsewhere and an unplaced line. Done: open goods in.
     Outcome prepareReceive(int orderNo);
     /// Rebuild orders. `levelManagement` runs the real-time stock level management of a part
@@ -175,7 +182,8 @@ public:
 
     // ---- placing a supplier's unordered lines -----------------------------------------------
     /// Starts an order sheet after the printer dialog: the unplaced lines of the supplier, the
-    /// next order number and the marking question. Cancelled when there is nothing to order or
+    /// next order number and the marking question. Cancelled when there is nothing to order
+    /// (the user is told so when `askMark`, that is for a sheet or file the user asked for) or
     /// the counter cannot be had.
     std::optional<OrderSheet> startSheet(const QString &supplier, bool askMark = true);
     /// Ends an order sheet: when it was printed (or written) and marking was chosen, every line

@@ -21,7 +21,10 @@ bool LayOutOrderSheet(const OrderSheet &sheet, print::Surface &surface, const pr
     const int qtyRight = page.left + 6 * charWidth;
     const int partX = page.left + 9 * charWidth;
     const int costX = page.left + 26 * charWidth;
-    const int descX = page.left + 40 * charWidth;
+    job.useBodyFont(true);
+    // The description column moves right only when the cost heading would run into it.
+    const int descX = std::max(page.left + 40 * charWidth, costX + job.textWidth(QStringLiteral("Expected Cost")) + job.gap());
+    job.useBodyFont();
 
     auto heading = [&](bool first) {
         job.useHeadFont(1);
@@ -41,14 +44,18 @@ bool LayOutOrderSheet(const OrderSheet &sheet, print::Surface &surface, const pr
                 if (!value->trimmed().isEmpty())
                     phones << QLatin1String(label) + *value;
         }
+        int rightColumn = page.rightEdge();
         for (const QString &l : rightLines + phones) {
-            job.printRight(page.rightEdge(), right, l);
+            const QString text = job.fitText(l, (page.rightEdge() - page.left) / 2);
+            job.printRight(page.rightEdge(), right, text);
+            rightColumn = std::min(rightColumn, page.rightEdge() - job.textWidth(text));
             right += job.lineAdvance();
         }
         int left = job.y();
         if (first) {
+            // The supplier's name and address keep clear of the numbers on the right.
             for (const QString &l : QStringList{sheet.supplierName} + print::MemoLines(sheet.address)) {
-                job.printText(page.left, left, l);
+                job.printText(page.left, left, job.fitText(l, rightColumn - job.gap() - page.left));
                 left += job.lineAdvance();
             }
         }
@@ -80,10 +87,10 @@ bool LayOutOrderSheet(const OrderSheet &sheet, print::Surface &surface, const pr
             heading(false);
         }
         job.printRight(qtyRight, job.y(), QString::number(l.qty));
-        job.printText(partX, job.y(), l.partNo);
+        job.printText(partX, job.y(), job.fitText(l.partNo, costX - job.gap() - partX));
         if (l.partPrice)
             job.printText(costX, job.y(), print::FormatMoney8(*l.partPrice, currencySymbol));
-        job.printText(descX, job.y(), l.description);
+        job.printText(descX, job.y(), job.fitText(l.description, page.rightEdge() - descX));
         job.lineDown();
     }
     return !surface.isAborted();

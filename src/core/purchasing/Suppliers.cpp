@@ -3,7 +3,9 @@
 
 #include "customers/CardVault.h"
 #include "platform/Clock.h"
+#include "platform/Prompter.h"
 #include "stock/PartRules.h"
+#include "stock/StockRecordLocks.h"
 #include "store/Sequence.h"
 #include "store/Store.h"
 
@@ -25,6 +27,22 @@ const QString kPartId = QStringLiteral("Part ID");
 const QString kStockNo = QStringLiteral("Stock #");
 const QString kEq = QStringLiteral("=");
 const QString kMask = QStringLiteral("********");
+
+/// Takes the locks of the stock records a write changes; on the first one held elsewhere the
+/// user is told which, and the write must not go ahead.
+bool lockStockRecords(stock::StockRecordLocks &locks, store::Store &s, platform::Prompter &prompter,
+                      const std::vector<store::Row> &records)
+{
+    QStringList ids;
+    for (const store::Row &r : records)
+        ids << r.text(kPartId);
+    const QString held = locks.takeAll(ids);
+    if (held.isEmpty())
+        return true;
+    const auto record = s.findKey(QStringLiteral("Stock"), {held});
+    prompter.warn(suppliertext::StockInUse(record ? record->text(kStockNo) : held));
+    return false;
+}
 } // namespace
 
 // ---- supplier search ------------------------------------------------------------------------
@@ -251,6 +269,11 @@ Outcome SupplierRecord::deleteSupplier()
     }
     Store &s = m_ctx.store;
     const QString c = m_storedCode;
+    // Its parts' stock records go to "NONE": none may be open in a stock window elsewhere.
+    stock::StockRecordLocks locks(m_ctx.sessions);
+    if (!c.isEmpty()
+        && !lockStockRecords(locks, s, m_ctx.prompter, s.select(QStringLiteral("Stock"), {{kCode, kEq, c}})))
+        return Outcome::refused(QString(), kName);
     store::Transaction tx(s);
     if (!c.isEmpty()) {
         QStringList partIds;
@@ -310,16 +333,21 @@ int SupplierRecord::setNextSupplier(bool onlyWhereNone, const platform::Progress
             .arg(s.t(QStringLiteral("Stock")), s.f(QStringLiteral("Stock"), kStockNo),
                  s.f(QStringLiteral("Source"), kPartNo), s.t(QStringLiteral("Source")),
                  s.f(QStringLiteral("Source"), kCode), s.f(QStringLiteral("Stock"), kPartId));
-    const auto rows = s.rows(sql, {m_storedCode}, QStringLiteral("Stock"));
+    std::vector<Row> rows;
+    for (Row &r : s.rows(sql, {m_storedCode}, QStringLiteral("Stock"))) {
+        const QString current = r.text(kCode).trimmed();
+        if (!onlyWhereNone || current.isEmpty() || current == stock::kSupplierNone)
+            rows.push_back(std::move(r));
+    }
+    stock::StockRecordLocks locks(m_ctx.sessions);
+    if (!lockStockRecords(locks, s, m_ctx.prompter, rows))
+        return -1;
     int changed = 0;
     store::Transaction tx(s);
     const int total = int(rows.size());
     for (int i = 0; i < total; ++i) {
         const Row &r = rows[size_t(i)];
         progress(double(i) / total, QString::number(total - i));
-        const QString current = r.text(kCode).trimmed();
-        if (onlyWhereNone && !current.isEmpty() && current != stock::kSupplierNone)
-            continue;
         s.update(QStringLiteral("Stock"), Row{{kCode, m_storedCode}}, {{kPartId, kEq, r.value(kPartId)}});
         ++changed;
     }
@@ -333,6 +361,8 @@ Outcome SupplierRecord::setAsDefault(int *count, const platform::Progress &progr
     if (m_new || m_storedCode.isEmpty())
         return Outcome::cancelled();
     const int n = setNextSupplier(false, progress);
+    if (n < 0)
+        return Outcome::refused(QString());
     if (count)
         *count = n;
     return Outcome::done();
@@ -343,6 +373,8 @@ Outcome SupplierRecord::setWhereNone(int *count, const platform::Progress &progr
     if (m_new || m_storedCode.isEmpty())
         return Outcome::cancelled();
     const int n = setNextSupplier(true, progress);
+    if (n < 0)
+        return Outcome::refused(QString());
     if (count)
         *count = n;
     return Outcome::done();
@@ -438,6 +470,11 @@ Outcome PriceAmendment::post(Money price, const QString &discount)
                {QStringLiteral("Type"), QStringLiteral("m")}};
     if (!discount.isNull())
         values.set(QStringLiteral("Discount #"), discount.toUpper().left(3));
+    // The stock record of the number takes the new list price: not while it is open elsewhere.
+    stock::StockRecordLocks locks(m_ctx.sessions);
+    if (!lockStockRecords(locks, s, m_ctx.prompter,
+                          s.select(QStringLiteral("Stock"), {{kStockNo, kEq, m_pending.partNo}})))
+        return Outcome::refused(QString());
     store::Transaction tx(s);
     if (m_pendingIsNew) {
         values.set(kCode, m_supplier);
@@ -475,6 +512,10 @@ Outcome PriceAmendment::remove(int row)
         if (!m_ctx.prompter.confirm(QStringLiteral("Deleting ") + number + QStringLiteral(" from this supplier\r\n")
                                     + QStringLiteral("Are you sure ?")))
             return Outcome::cancelled();
+        stock::StockRecordLocks locks(m_ctx.sessions);
+        if (!lockStockRecords(locks, s, m_ctx.prompter,
+                              s.select(QStringLiteral("Stock"), {{kCode, kEq, m_supplier}, {kStockNo, kEq, number}})))
+            return Outcome::refused(QString());
         store::Transaction tx(s);
         s.remove(QStringLiteral("Partnos"), {{kCode, kEq, m_supplier}, {kPartNo, kEq, number}});
         s.remove(QStringLiteral("Source"), {{kCode, kEq, m_supplier}, {kPartNo, kEq, number}});

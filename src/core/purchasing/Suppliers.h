@@ -30,6 +30,12 @@ inline const QString RecordCaption = QStringLiteral("Supplier's Record");
 inline const QString Progress = QStringLiteral("Progress . . . .");
 inline const QString EditPriceHint = QStringLiteral("Hit [ENTER] to edit price");
 inline const QString AcceptEditHint = QStringLiteral("Hit [ENTER] to accept edit");
+/// A write that would change a stock record held in a stock window elsewhere is refused.
+inline QString StockInUse(const QString &stockNo)
+{
+    return QStringLiteral("Sorry, ") + stockNo
+           + QStringLiteral(" is being edited elsewhere\r\nNothing has been changed, please try again later");
+}
 } // namespace suppliertext
 
 /// Idle limits of the supplier windows.

@@ -144,6 +144,11 @@ bool IsCreditInvoice(const DocumentTotals &totals)
     return totals.amountPayable < Money();
 }
 
+bool IsInternalTransferPayment(const QString &paymentCode)
+{
+    return paymentCode.trimmed().compare(InternalTransferPaymentCode, Qt::CaseInsensitive) == 0;
+}
+
 bool IsInternalTransfer(const QString &customerTermsCode)
 {
     return customerTermsCode.trimmed().compare(QLatin1String("t3"), Qt::CaseInsensitive) == 0;

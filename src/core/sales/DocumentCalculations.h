@@ -111,6 +111,12 @@ bool IsCreditInvoice(const DocumentTotals &totals);
 /// A document of a customer on terms "t3" is an internal transfer.
 bool IsInternalTransfer(const QString &customerTermsCode);
 
+/// The payment code an internal transfer is issued with.
+inline const QString InternalTransferPaymentCode = QStringLiteral("p9");
+/// An issued invoice is an internal transfer when it was issued with payment code "p9",
+/// whatever the customer's terms are now.
+bool IsInternalTransferPayment(const QString &paymentCode);
+
 /// The amount payable of an issued invoice.
 Money InvoiceAmountPayable(Money invoiceGoodsTotal, Money invoiceVatTotal);
 /// The goods value of an issued line; empty when the quantity is 0.

@@ -54,7 +54,7 @@ private:
     int m_offset;
 };
 
-/// One printed row of the lines area: a document line, or the grouped labour line.
+/// One printed row of the lines area: a document line, or a grouped labour line.
 struct PrintRow {
     QString partNo;
     std::optional<double> quantity;
@@ -65,18 +65,24 @@ struct PrintRow {
     std::optional<double> vatRate;
 };
 
-/// The rows of an invoice or estimate: grouped labour left out of the lines and summed into one
-/// closing row, the list-price rule applied, prices only where they are shown.
+/// The rows of an invoice or estimate: grouped labour left out of the lines and summed into
+/// closing rows, the list-price rule applied, prices only where they are shown. An invoice gets
+/// one labour row per VAT rate, in the order the rates first occur, so that every printed line
+/// states the rate its tax was charged at.
 std::vector<PrintRow> BuildRows(const PrintedDocument &d, bool partNumbers, bool displayPrices)
 {
     std::vector<PrintRow> rows;
-    Money labour;
-    double labourVat = 0;
+    std::vector<std::pair<double, Money>> labour; // VAT rate, sum
     const bool prices = d.estimate || displayPrices;
     for (const PrintedLine &l : d.lines) {
         if (d.groupLabour && l.type == QLatin1String("s2")) {
-            labour += l.total.value_or(Money());
-            labourVat = l.vatRate;
+            // An estimate shows no rate on its labour row: one row carries all of it.
+            const double rate = d.estimate ? 0 : l.vatRate;
+            auto it = std::find_if(labour.begin(), labour.end(), [&](const auto &e) { return e.first == rate; });
+            if (it == labour.end())
+                labour.emplace_back(rate, l.total.value_or(Money()));
+            else
+                it->second += l.total.value_or(Money());
             continue;
         }
         PrintRow r;
@@ -105,16 +111,22 @@ std::vector<PrintRow> BuildRows(const PrintedDocument &d, bool partNumbers, bool
         }
         rows.push_back(std::move(r));
     }
-    if (!labour.isZero()) {
+    bool plusLabour = false;
+    for (const auto &[rate, sum] : labour) {
+        if (sum.isZero())
+            continue;
         PrintRow r;
         if (d.estimate) {
             r.description = S("Total Labour Charge");
-            r.total = labour;
+            r.total = sum;
         } else if (displayPrices) {
             r.description = S("TOTAL LABOUR CHARGE");
-            r.total = labour;
-            r.vatRate = labourVat;
+            r.total = sum;
+            r.vatRate = rate;
         } else {
+            if (plusLabour)
+                continue;
+            plusLabour = true;
             r.description = S("plus LABOUR");
         }
         rows.push_back(std::move(r));
@@ -122,15 +134,28 @@ std::vector<PrintRow> BuildRows(const PrintedDocument &d, bool partNumbers, bool
     return rows;
 }
 
+/// The width of a quantity as it is printed: the part before the decimal point and the part from
+/// it, which stand on either side of the quantity edge.
+std::pair<int, int> QuantityWidths(const print::PrintJob &job, double quantity)
+{
+    const QString text = numberText(quantity);
+    const qsizetype point = text.indexOf(QLatin1Char('.'));
+    if (point < 0)
+        return {job.textWidth(text), 0};
+    return {job.textWidth(text.left(point)), job.textWidth(text.mid(point))};
+}
+
 /// Prints a quantity with the part before its decimal point ending at the edge, so that
-/// quantities line up on the point.
-void PrintQuantity(print::PrintJob &job, int edge, int y, double quantity)
+/// quantities line up on the point. Returns the right end of what was printed.
+int PrintQuantity(print::PrintJob &job, int edge, int y, double quantity)
 {
     const QString text = numberText(quantity);
     const qsizetype point = text.indexOf(QLatin1Char('.'));
     job.printRight(edge, y, point < 0 ? text : text.left(point));
-    if (point >= 0)
-        job.printText(edge, y, text.mid(point));
+    if (point < 0)
+        return edge;
+    job.printText(edge, y, text.mid(point));
+    return edge + job.textWidth(text.mid(point));
 }
 
 // ---- invoices and estimates ---------------------------------------------------------------
@@ -155,52 +180,120 @@ private:
     QString money(Money m) const { return print::FormatMoney8(m, m_ctx.currencySymbol); }
     QString date(const QDate &d) const { return d.toString(m_ctx.dateFormat); }
 
-    /// Draws one row at the writing position with the given columns.
+    /// The columns of the lines area. The quantity stands either on the left (before the part
+    /// number) or among the numbers on the right.
     struct Columns {
         int partX = 0, qtyEdge = 0, descX = 0, listEdge = 0, unitEdge = 0, vatEdge = -1, totalEdge = 0;
+        bool quantityOnLeft = true;
     };
+
+    /// Draws one row at the writing position. The numbers are placed first, from the right: each
+    /// keeps its column edge unless the number right of it needs the room, and none is ever cut.
+    /// The part number follows the quantity, and the description takes what is left between
+    /// them, shortened from its end (the list-price rule of the Part shortens it the same way).
     void printRow(const PrintRow &r, const Columns &c)
     {
         const int y = m_job.y();
-        if (!r.partNo.isEmpty())
-            m_job.printText(c.partX, y, r.partNo);
-        if (r.quantity)
-            PrintQuantity(m_job, c.qtyEdge, y, *r.quantity);
-        QString description = r.description;
-        if (r.list) {
-            const QString list = money(*r.list);
-            m_job.printRight(c.listEdge, y, list);
-            // The description gives way to the list price: shortened from its end until it fits.
-            const int listLeft = c.listEdge - m_job.textWidth(list);
-            while (!description.isEmpty() && c.descX + m_job.textWidth(description) > listLeft)
-                description.chop(1);
-        }
-        if (!description.isEmpty())
-            m_job.printText(c.descX, y, description);
-        if (r.unit)
-            m_job.printRight(c.unitEdge, y, money(*r.unit));
+        const int gap = m_job.gap();
+        const print::PageGeometry &p = m_job.page();
+        int numbersLeft = p.rightEdge() + gap;
+        auto number = [&](int edge, const QString &text) {
+            const int e = std::min(edge, numbersLeft - gap);
+            m_job.printRight(e, y, text);
+            numbersLeft = e - m_job.textWidth(text);
+        };
+        auto quantity = [&](int edge) {
+            const auto [whole, fraction] = QuantityWidths(m_job, *r.quantity);
+            const int e = std::min(edge, numbersLeft - gap - fraction);
+            PrintQuantity(m_job, e, y, *r.quantity);
+            numbersLeft = e - whole;
+        };
+        struct Cell {
+            int edge;
+            int kind; // 0 total, 1 VAT rate, 2 unit, 3 list, 4 quantity
+        };
+        std::vector<Cell> cells;
         if (r.total)
-            m_job.printRight(c.totalEdge, y, money(*r.total));
+            cells.push_back({c.totalEdge, 0});
         if (r.vatRate && c.vatEdge >= 0)
-            m_job.printRight(c.vatEdge, y, numberText(*r.vatRate));
+            cells.push_back({c.vatEdge, 1});
+        if (r.unit)
+            cells.push_back({c.unitEdge, 2});
+        if (r.list)
+            cells.push_back({c.listEdge, 3});
+        if (r.quantity && !c.quantityOnLeft)
+            cells.push_back({c.qtyEdge, 4});
+        std::stable_sort(cells.begin(), cells.end(), [](const Cell &a, const Cell &b) { return a.edge > b.edge; });
+        for (const Cell &cell : cells) {
+            switch (cell.kind) {
+            case 0:
+                number(cell.edge, money(*r.total));
+                break;
+            case 1:
+                number(cell.edge, numberText(*r.vatRate));
+                break;
+            case 2:
+                number(cell.edge, money(*r.unit));
+                break;
+            case 3:
+                number(cell.edge, money(*r.list));
+                break;
+            default:
+                quantity(cell.edge);
+                break;
+            }
+        }
+        const int end = numbersLeft - gap;
+        int x = p.left;
+        if (r.quantity && c.quantityOnLeft)
+            x = PrintQuantity(m_job, c.qtyEdge, y, *r.quantity) + gap;
+        if (!r.partNo.isEmpty()) {
+            const int partX = std::max(c.partX, x);
+            const QString part = m_job.fitText(r.partNo, end - partX);
+            m_job.printText(partX, y, part);
+            x = partX + m_job.textWidth(part) + gap;
+        }
+        const int descX = std::max(c.descX, x);
+        const QString description = m_job.fitText(r.description, end - descX);
+        if (!description.isEmpty())
+            m_job.printText(descX, y, description);
     }
 
     // ---- STYLE 0 ----------------------------------------------------------------------------
 
-    Columns style0Columns() const
+    Columns style0Columns()
     {
         const print::PageGeometry &p = m_job.page();
         const int m = p.left;
         const int r = p.rightEdge();
         Columns c;
-        c.qtyEdge = m + p.inchesX(0.3);
-        c.partX = m + p.inchesX(0.5);
-        c.descX = m + p.inchesX(1.8);
+        m_job.useBodyFont(true);
+        const int qtyHeading = m_job.textWidth(S("Qty"));
+        const int referenceHeading = m_job.textWidth(S("Reference"));
+        m_job.useBodyFont();
+        const int gap = m_job.gap();
+        // The columns of the layout, moved right only where the headings, a four-digit quantity
+        // or the two decimals of a quantity would not fit before the next column.
+        c.qtyEdge = std::max({m + p.inchesX(0.3), m + qtyHeading, m + m_job.textWidth(S("0000"))});
+        c.partX = std::max(m + p.inchesX(0.5), c.qtyEdge + m_job.textWidth(S(".00")) + gap);
+        c.descX = std::max(m + p.inchesX(1.8), c.partX + referenceHeading + gap);
         c.listEdge = r - p.inchesX(2.2);
         c.unitEdge = r - p.inchesX(1.4);
         c.vatEdge = r - p.inchesX(0.8);
         c.totalEdge = r;
         return c;
+    }
+
+    /// Prints the lines of a text box from (x, y) down, each line broken at the box's width.
+    /// Returns the writing position below the box.
+    int printBox(int x, int y, int width, const QStringList &lines)
+    {
+        for (const QString &line : lines)
+            for (const QString &part : m_job.wrapText(line, width)) {
+                m_job.printText(x, y, part);
+                y += m_job.lineAdvance();
+            }
+        return y;
     }
 
     /// The invoice or estimate heading below the letterhead: title, the right-hand details,
@@ -209,19 +302,24 @@ private:
     {
         const print::PageGeometry &p = m_job.page();
         const print::PrintSettings &s = m_job.settings();
+        const int gap0 = m_job.gap();
         const int titleY = m_job.y();
-        m_job.setPrintFont(s.bodyFont, 2 * s.bodyFontSize + p.lineSpace);
-        m_job.printCentred(titleY, title());
+        // The title is twice the body size; the line space is the space below it, not a size.
+        m_job.setPrintFont(s.bodyFont, 2 * s.bodyFontSize);
+        const QString titleText = title();
+        m_job.printCentred(titleY, titleText);
+        const int titleRight = p.centre + m_job.textWidth(titleText) / 2;
         const int belowTitle = titleY + m_job.lineAdvance();
         m_job.useBodyFont();
         const int advance = m_job.lineAdvance();
 
         int rightY = titleY;
         auto right = [&](const QString &text) {
-            m_job.printRight(p.rightEdge(), rightY, text);
+            // Beside the title the details keep clear of it; below it they take the right half.
+            const int from = rightY < belowTitle ? titleRight + gap0 : p.centre;
+            m_job.printRight(p.rightEdge(), rightY, m_job.fitText(text, p.rightEdge() - from));
             rightY += advance;
         };
-        int leftY = belowTitle;
         if (m_d.estimate) {
             m_job.printCentred(belowTitle, S("(ref: ") + QString::number(m_d.documentNo) + S(")"));
             right(S("Date: ") + date(m_d.date));
@@ -234,30 +332,27 @@ private:
             right(S("Date: ") + date(m_d.date));
             if (!m_d.reference.isEmpty())
                 right(S("Ref:  ") + m_d.reference);
-            if (m_d.mileage > 0) {
-                // The mileage line moves the left column down instead of the right one.
-                m_job.printRight(p.rightEdge(), rightY, S("Miles: ") + QString::number(m_d.mileage));
-                leftY += advance;
-            }
+            if (m_d.mileage > 0)
+                right(S("Miles: ") + QString::number(m_d.mileage));
         }
-
-        m_job.printText(p.left, leftY, S("Invoice to:-"));
-        m_job.printText(p.centre + p.inchesX(1.0), leftY, S("Ship to:-"));
+        // The addresses start below the title and below the last of the details on the right,
+        // so that no address line runs into them.
+        int leftY = std::max(belowTitle, rightY);
+        const int shipLabelX = p.centre + p.inchesX(1.0);
+        const int shipX = std::min(p.centre + p.tabPos, p.rightEdge());
+        const int gap = m_job.gap();
+        m_job.printText(p.left, leftY, m_job.fitText(S("Invoice to:-"), std::min(shipLabelX, shipX) - gap - p.left));
+        m_job.printText(shipLabelX, leftY, m_job.fitText(S("Ship to:-"), p.rightEdge() - shipLabelX));
         leftY += advance;
         m_job.useHeadFont(3);
-        const int addressAdvance = m_job.lineAdvance();
+        // Each address keeps to its own box: the invoice address up to the ship-to column, the
+        // ship-to address up to the right margin; longer lines are broken at the box's width.
+        const int invoiceX = p.left + p.tabPos;
+        const int invoiceEnd = shipX - m_job.gap();
         const int nameY = leftY;
-        m_job.printText(p.left + p.tabPos, leftY, m_d.customerName);
-        leftY += addressAdvance;
-        for (const QString &line : print::MemoLines(m_d.invoiceAddress)) {
-            m_job.printText(p.left + p.tabPos, leftY, line);
-            leftY += addressAdvance;
-        }
-        int shipY = nameY;
-        for (const QString &line : print::MemoLines(m_d.shippingAddress)) {
-            m_job.printText(p.centre + p.tabPos, shipY, line);
-            shipY += addressAdvance;
-        }
+        leftY = printBox(invoiceX, leftY, invoiceEnd - invoiceX,
+                         QStringList{m_d.customerName} + print::MemoLines(m_d.invoiceAddress));
+        const int shipY = printBox(shipX, nameY, p.rightEdge() - shipX, print::MemoLines(m_d.shippingAddress));
         m_job.useBodyFont();
         m_job.setY(std::max({leftY, shipY, rightY}));
         m_job.lineDown();
@@ -284,51 +379,99 @@ private:
         m_job.setY(m_job.y() + p.lineSpace + 10);
     }
 
-    /// The page heading of STYLE 0: letterhead, document heading and footer. Returns the body limit.
-    int pageHeading(const Columns &c)
+    /// Where the totals start on the left: the leftmost of their labels and the payment line.
+    int totalsLeft(const Columns &c)
+    {
+        const print::PrintSettings &s = m_job.settings();
+        auto labelLeft = [&](const QString &label, const QString &amount) {
+            return std::min(c.unitEdge, c.totalEdge - m_job.textWidth(amount.trimmed()) - m_job.gap())
+                   - m_job.textWidth(label);
+        };
+        m_job.setPrintFont(s.bodyFont, 14);
+        int left = std::min(labelLeft(S("Goods"), money(m_d.goods)), labelLeft(S("Vat"), money(m_d.vat)));
+        m_job.setPrintFont(s.bodyFont, 18, true);
+        left = std::min(left, labelLeft(S("Total"), print::FormatMoney10(m_d.payable, m_ctx.currencySymbol)));
+        if (m_ctx.switches.printPayMethod) {
+            m_job.setPrintFont(s.bodyFont, 8);
+            left = std::min(left, m_job.page().rightEdge() - m_job.textWidth(paymentText()));
+        }
+        m_job.useBodyFont();
+        return left;
+    }
+
+    QString paymentText() const
+    {
+        if (m_d.estimate)
+            return S("Estimate - NOT a VAT invoice");
+        if (m_d.payMethod == QLatin1String("ACCOUNT"))
+            return S("on ACCOUNT");
+        if (m_d.payMethod == QLatin1String("INTERNAL"))
+            return S("INTERNAL");
+        if (!m_d.payMethod.isEmpty())
+            return S("by ") + m_d.payMethod;
+        return {};
+    }
+
+    /// How tall the totals are: goods, VAT, a blank line, the amount payable and the payment line.
+    int totalsHeight()
+    {
+        const print::PrintSettings &s = m_job.settings();
+        m_job.setPrintFont(s.bodyFont, 14);
+        int height = 3 * m_job.lineAdvance();
+        m_job.setPrintFont(s.bodyFont, 18, true);
+        const int totalLine = m_job.lineHeight();
+        const int totalAdvance = m_job.lineAdvance();
+        if (m_ctx.switches.printPayMethod) {
+            m_job.setPrintFont(s.bodyFont, 8);
+            height += totalAdvance + totalAdvance / 2 + m_job.lineHeight();
+        } else {
+            height += totalLine;
+        }
+        m_job.useBodyFont();
+        return height;
+    }
+
+    /// The page heading of STYLE 0: letterhead, document heading and footer. Returns where the
+    /// lines end and the totals begin.
+    print::PrintJob::FooterArea pageHeading(const Columns &c)
     {
         m_job.printLetterhead(m_d.company, m_d.graphics, m_pictures);
         documentHeading(c);
         const int y = m_job.y();
-        const int limit = m_job.printFooter(m_d.terms, m_d.company);
+        const print::PrintJob::FooterArea area =
+            m_job.printFooter(m_d.terms, m_d.company, totalsHeight(), totalsLeft(c));
         m_job.setY(y);
         m_job.useBodyFont();
-        return limit;
+        return area;
     }
 
     void totals(const Columns &c, int top)
     {
         const print::PageGeometry &p = m_job.page();
         const print::PrintSettings &s = m_job.settings();
+        // A label keeps its column unless the amount beside it needs the room.
+        auto labelled = [&](int y, const QString &label, const QString &amount) {
+            const int amountLeft = c.totalEdge - m_job.textWidth(amount.trimmed());
+            m_job.printRight(std::min(c.unitEdge, amountLeft - m_job.gap()), y, label);
+            m_job.printRight(c.totalEdge, y, amount);
+            return amountLeft;
+        };
         m_job.setY(top);
         m_job.setPrintFont(s.bodyFont, 14);
-        m_job.printRight(c.unitEdge, m_job.y(), S("Goods"));
-        m_job.printRight(c.totalEdge, m_job.y(), money(m_d.goods));
+        labelled(m_job.y(), S("Goods"), money(m_d.goods));
         m_job.lineDown();
-        m_job.printRight(c.unitEdge, m_job.y(), S("Vat"));
-        m_job.printRight(c.totalEdge, m_job.y(), money(m_d.vat));
+        labelled(m_job.y(), S("Vat"), money(m_d.vat));
         m_job.lineDown(2);
         m_job.setPrintFont(s.bodyFont, 18, true);
-        const QString amount = print::FormatMoney10(m_d.payable, m_ctx.currencySymbol);
         const int y = m_job.y();
-        m_job.printRight(c.unitEdge, y, S("Total"));
-        m_job.printRight(c.totalEdge, y, amount);
-        const int amountLeft = c.totalEdge - m_job.textWidth(amount);
+        const int amountLeft = labelled(y, S("Total"), print::FormatMoney10(m_d.payable, m_ctx.currencySymbol));
         m_surface.drawLine(QPoint(amountLeft, y), QPoint(p.rightEdge(), y), 2);
         m_surface.drawLine(QPoint(amountLeft, y + m_job.lineHeight()), QPoint(p.rightEdge(), y + m_job.lineHeight()), 2);
         if (!m_ctx.switches.printPayMethod)
             return;
         const int payY = y + m_job.lineAdvance() + m_job.lineAdvance() / 2;
         m_job.setPrintFont(s.bodyFont, 8);
-        QString payment;
-        if (m_d.estimate)
-            payment = S("Estimate - NOT a VAT invoice");
-        else if (m_d.payMethod == QLatin1String("ACCOUNT"))
-            payment = S("on ACCOUNT");
-        else if (m_d.payMethod == QLatin1String("INTERNAL"))
-            payment = S("INTERNAL");
-        else if (!m_d.payMethod.isEmpty())
-            payment = S("by ") + m_d.payMethod;
+        const QString payment = paymentText();
         if (!payment.isEmpty())
             m_job.printRight(p.rightEdge(), payY, payment);
     }
@@ -336,22 +479,22 @@ private:
     bool runStyle0()
     {
         const Columns c = style0Columns();
-        int limit = pageHeading(c);
+        print::PrintJob::FooterArea area = pageHeading(c);
         for (std::size_t i = 0; i < m_rows.size(); ++i) {
             if (m_surface.isAborted())
                 return false;
             printRow(m_rows[i], c);
             m_job.lineDown();
             const bool more = i + 1 < m_rows.size();
-            if (more && m_job.y() + m_job.lineHeight() > limit) {
-                m_job.printContinued(c.totalEdge, limit);
+            if (more && m_job.y() + m_job.lineHeight() > area.bodyLimit) {
+                m_job.printContinued(c.totalEdge, area.totalsTop);
                 m_job.printPageNumber();
                 if (!m_job.newPage())
                     return false;
-                limit = pageHeading(c);
+                area = pageHeading(c);
             }
         }
-        totals(c, limit);
+        totals(c, area.totalsTop);
         return !m_surface.isAborted();
     }
 
@@ -369,6 +512,7 @@ private:
         c.qtyEdge = r - p.inchesX(2.5);
         c.unitEdge = r - p.inchesX(1.7);
         c.totalEdge = r - p.inchesX(0.9);
+        c.quantityOnLeft = false;
         return c;
     }
 
@@ -378,8 +522,10 @@ private:
     {
         const print::PageGeometry &p = m_job.page();
         const print::PrintSettings &s = m_job.settings();
+        const int numbersX = p.rightEdge() - p.inchesX(1.5);
         m_job.setPrintFont(s.bodyFont, 2 * s.bodyFontSize);
-        m_job.printText(p.rightEdge() - p.inchesX(5.0), p.top, title());
+        const int titleX = p.rightEdge() - p.inchesX(5.0);
+        m_job.printText(titleX, p.top, m_job.fitText(title(), numbersX - m_job.gap() - titleX));
         const int belowTitle = p.top + m_job.lineAdvance();
         m_job.useBodyFont();
         int y = p.top + p.inchesY(0.5);
@@ -387,22 +533,31 @@ private:
         if (!m_d.reference.isEmpty())
             numbers << m_d.reference;
         for (const QString &n : numbers) {
-            m_job.printText(p.rightEdge() - p.inchesX(1.5), y, n);
+            m_job.printText(numbersX, y, m_job.fitText(n, p.rightEdge() - numbersX));
             y += p.inchesY(0.03) + m_job.lineHeight();
         }
+        // The customer's box ends at the numbers on the right and at the lines below.
         m_job.useHeadFont(3);
+        const int customerX = p.left + p.tabPos;
         int cy = belowTitle;
-        for (const QString &line : QStringList{m_d.customerName} + print::MemoLines(m_d.invoiceAddress)) {
-            m_job.printText(p.left + p.tabPos, cy, line);
-            cy += m_job.lineAdvance();
-        }
+        for (const QString &line : QStringList{m_d.customerName} + print::MemoLines(m_d.invoiceAddress))
+            for (const QString &part : m_job.wrapText(line, numbersX - m_job.gap() - customerX)) {
+                if (cy + m_job.lineHeight() > base)
+                    break;
+                m_job.printText(customerX, cy, part);
+                cy += m_job.lineAdvance();
+            }
         m_job.setPrintFont(s.bodyFont, 6);
         int fy = base + p.inchesY(3.6);
-        m_job.printText(p.left, fy, S("Issued by:") + m_d.company.company + S("  VAT number:") + m_d.company.vatRegNo);
+        m_job.printText(p.left, fy,
+                        m_job.fitText(S("Issued by:") + m_d.company.company + S("  VAT number:") + m_d.company.vatRegNo,
+                                      p.rightEdge() - p.left));
         fy += m_job.lineAdvance();
         m_job.useTermsFont();
         for (const QString &line : m_job.termsLines(m_d.terms)) {
-            m_job.printText(p.left, fy, line);
+            if (fy + m_job.lineHeight() > p.bottomEdge())
+                break;
+            m_job.printText(p.left, fy, m_job.fitText(line, p.rightEdge() - p.left));
             fy += m_job.lineAdvance();
         }
         m_job.useBodyFont();
@@ -455,11 +610,19 @@ public:
         : m_j(j), m_surface(surface), m_job(surface, settings), m_ctx(ctx)
     {
         const print::PageGeometry &p = m_job.page();
+        m_job.useBodyFont(true);
+        const int partHeading = m_job.textWidth(S("Part Number"));
+        const int qtyHeading = m_job.textWidth(S("Qty"));
+        const int stockHeading = m_job.textWidth(S("Stock Check"));
+        const int gap = m_job.gap();
+        m_job.useBodyFont();
+        // The columns of the layout, moved only where a heading or the two decimals of a
+        // quantity would otherwise run into the next column or off the paper.
         m_binX = p.left;
         m_partX = p.left + p.inchesX(0.7);
-        m_qtyEdge = p.left + p.inchesX(2.0);
-        m_descX = p.left + p.inchesX(2.6);
-        m_stockX = p.rightEdge() - p.inchesX(1.0);
+        m_qtyEdge = std::max(p.left + p.inchesX(2.0), m_partX + partHeading + gap + qtyHeading);
+        m_descX = std::max(p.left + p.inchesX(2.6), m_qtyEdge + m_job.textWidth(S(".00")) + gap);
+        m_stockX = std::min(p.rightEdge() - p.inchesX(1.0), p.rightEdge() - stockHeading);
     }
 
     bool run()
@@ -478,16 +641,7 @@ public:
                 heading(S("*"));
                 m_job.useBodyFont();
             }
-            const int y = m_job.y();
-            if (!l.text) {
-                m_job.printText(m_binX, y, l.bin);
-                if (l.stockInHand)
-                    m_job.printText(m_stockX, y, numberText(*l.stockInHand));
-            }
-            m_job.printText(m_partX, y, l.partNo);
-            m_job.printText(m_descX, y, l.description);
-            if (l.quantity != 0)
-                PrintQuantity(m_job, m_qtyEdge, y, l.quantity);
+            printLine(l);
             m_job.lineDown();
         }
         m_job.printRule(m_job.y());
@@ -495,6 +649,42 @@ public:
     }
 
 private:
+    /// One row: each text keeps to its column, moved right after a longer neighbour and cut at
+    /// the next column; the quantity is never cut.
+    void printLine(const JobSheetLine &l)
+    {
+        const int y = m_job.y();
+        const int gap = m_job.gap();
+        const print::PageGeometry &p = m_job.page();
+        int end = p.rightEdge();
+        if (!l.text && l.stockInHand) {
+            const QString stock = numberText(*l.stockInHand);
+            const int x = std::min(m_stockX, p.rightEdge() - m_job.textWidth(stock));
+            m_job.printText(x, y, stock);
+            end = x - gap;
+        }
+        const auto [whole, fraction] = l.quantity != 0 ? QuantityWidths(m_job, l.quantity) : std::pair<int, int>{0, 0};
+        int x = m_binX;
+        if (!l.text && !l.bin.isEmpty()) {
+            const QString bin = m_job.fitText(l.bin, m_partX - gap - m_binX);
+            m_job.printText(m_binX, y, bin);
+            x = m_binX + m_job.textWidth(bin) + gap;
+        }
+        // A part number is never shortened for the quantity: the quantity moves right instead.
+        const int partX = std::max(m_partX, x);
+        const QString part = m_job.fitText(l.partNo, end - partX);
+        m_job.printText(partX, y, part);
+        x = partX + m_job.textWidth(part) + gap;
+        if (l.quantity != 0) {
+            const int edge = std::max(m_qtyEdge, x + whole);
+            x = PrintQuantity(m_job, edge, y, l.quantity) + gap;
+        }
+        const int descX = std::max(m_descX, x);
+        const QString description = m_job.fitText(l.description, end - descX);
+        if (!description.isEmpty())
+            m_job.printText(descX, y, description);
+    }
+
     void heading(const QString &location)
     {
         const print::PageGeometry &p = m_job.page();
@@ -506,22 +696,28 @@ private:
         m_job.lineDown();
         m_job.useBodyFont();
         const int advance = m_job.lineAdvance();
+        const int gap = m_job.gap();
         if (!m_j.returnsFolder) {
             int y = m_job.y();
-            m_job.printText(p.left, y, S("Customer:") + m_j.customerName);
             if (location == QLatin1String("W")) {
+                // The authorisation stands in its own box on the right half; the customer and
+                // vehicle lines on the left stop short of it.
+                const int boxX = std::min(p.centre + p.tabPos, p.rightEdge() - p.inchesX(2.0));
+                const int leftEnd = boxX - gap;
                 int ry = y;
                 for (const char *line : {"By my signature hereunder I authorise the below listed work",
                                          "and should consequential work be neccessary then provided my",
-                                         "verbal authorisation is obtained I promise to pay the bill"}) {
-                    // On the right half, but never running off the paper.
-                    const QString text = QLatin1String(line);
-                    m_job.printText(std::min(p.centre + p.tabPos, p.rightEdge() - m_job.textWidth(text)), ry, text);
-                    ry += advance;
-                }
-                y += advance;
-                m_job.printText(p.left, y, S("REG No:") + m_j.reference);
-                y += advance;
+                                         "verbal authorisation is obtained I promise to pay the bill"})
+                    for (const QString &part : m_job.wrapText(QLatin1String(line), p.rightEdge() - boxX)) {
+                        m_job.printText(boxX, ry, part);
+                        ry += advance;
+                    }
+                auto left = [&](const QString &text) {
+                    m_job.printText(p.left, y, m_job.fitText(text, leftEnd - p.left));
+                    y += advance;
+                };
+                left(S("Customer:") + m_j.customerName);
+                left(S("REG No:") + m_j.reference);
                 if (m_j.vehicle) {
                     const JobSheetVehicle &v = *m_j.vehicle;
                     const std::pair<const char *, QString> details[] = {
@@ -532,19 +728,16 @@ private:
                         {"COLOUR:  ", v.colour},
                         {"ENGINE:  ", v.engine},
                         {"TRANS.:  ", v.transmission}};
-                    for (const auto &[label, value] : details) {
-                        if (value.trimmed().isEmpty())
-                            continue;
-                        m_job.printText(p.left, y, QLatin1String(label) + value);
-                        y += advance;
-                    }
+                    for (const auto &[label, value] : details)
+                        if (!value.trimmed().isEmpty())
+                            left(QLatin1String(label) + value);
                 }
-                m_job.printText(p.left, y, S("MILEAGE:  ") + QString::number(m_j.mileage));
-                y += advance;
+                left(S("MILEAGE:  ") + QString::number(m_j.mileage));
                 m_job.setY(std::max(y, ry));
             } else {
+                m_job.printText(p.left, y, m_job.fitText(S("Customer:") + m_j.customerName, p.rightEdge() - p.left));
                 y += advance;
-                m_job.printText(p.left, y, S("Reference:") + m_j.reference);
+                m_job.printText(p.left, y, m_job.fitText(S("Reference:") + m_j.reference, p.rightEdge() - p.left));
                 m_job.setY(y + advance);
             }
         }
@@ -698,9 +891,9 @@ Outcome DocumentPrint::prepareInvoice(int invoiceNo)
     d.customerName = head->text(S("CustomerName"));
     d.invoiceAddress = head->text(S("Invoice Address"));
     d.shippingAddress = head->text(S("Shipping Address"));
-    // The customer's terms as they are now decide an internal transfer, also on reprints.
-    if (const auto c = m_ctx.store.findKey(S("Customer"), {head->integer(S("Customer ID"))}))
-        d.internalTransfer = IsInternalTransfer(c->text(S("Terms #")).trimmed());
+    // An issued invoice prints as what it was at issue: its own payment code tells an internal
+    // transfer, never the customer's terms of today.
+    d.internalTransfer = IsInternalTransferPayment(head->text(S("Payment Code")));
     d.goods = moneyOf(*head, S("Invoice Goods Total"));
     d.vat = moneyOf(*head, S("Invoice Vat Total"));
     d.payable = InvoiceAmountPayable(d.goods, d.vat);

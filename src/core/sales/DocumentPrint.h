@@ -84,7 +84,7 @@ struct PrintedDocument {
     QString customerName;
     QString invoiceAddress;
     QString shippingAddress;
-    bool internalTransfer = false;    ///< the customer is on terms "t3" now
+    bool internalTransfer = false;    ///< issued with the internal-transfer payment code "p9"
     Money goods;
     Money vat;
     Money payable;
@@ -132,7 +132,7 @@ struct JobSheet {
     std::vector<JobSheetLine> lines;
 };
 
-/// The title of an invoice print: "Internal Transfer" for a customer on terms "t3", otherwise
+/// The title of an invoice print: "Internal Transfer" for an internal transfer, otherwise
 /// "Invoice" or "Credit Invoice", with "Copy " in front for copies.
 QString InvoiceTitle(bool internalTransfer, bool credit, bool copy);
 

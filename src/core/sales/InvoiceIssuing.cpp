@@ -163,7 +163,7 @@ int DefaultPaymentItem(const QString &defPayment)
 QString PaymentCode(const QString &customerTerms, std::optional<int> paymentItem)
 {
     if (customerTerms.trimmed() == QLatin1String("t3"))
-        return S("p9");
+        return InternalTransferPaymentCode;
     if (paymentItem && *paymentItem >= 0 && *paymentItem <= 7)
         return S("p%1").arg(*paymentItem + 1);
     return S("p0");

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "stock/PartSearch.h"
 
+#include "stock/StockRecordLocks.h"
+#include "stock/StockRecordEditor.h"
+
 #include "platform/Clock.h"
 #include "platform/Prompter.h"
 #include "platform/Registry.h"
@@ -812,9 +815,16 @@ PickOutcome PartSearch::finishSale(PartFromStock pick, const Row *record, const 
             && m_customer.termsCode.trimmed().compare(QLatin1String("t0"), Qt::CaseInsensitive) == 0
             && m_ctx.prompter.confirm(searchtext::ResetSellQty(typedQuantity.trimmed().isEmpty() ? numberText(typed)
                                                                                                  : typedQuantity.trimmed()))) {
-            Row update{{kPartId, record->text(kPartId)}, {kStockNo, record->text(kStockNo)},
-                       {kSellQty, int(std::lround(typed))}};
-            PostStockRecord(m_ctx.store, update, false, record->text(kPartId), {kSellQty});
+            // The record is written under its lock: a stock window open on it elsewhere would
+            // otherwise save its own sales quantity back over this one.
+            StockRecordLocks lock(m_ctx.sessions);
+            if (lock.take(record->text(kPartId))) {
+                Row update{{kPartId, record->text(kPartId)}, {kStockNo, record->text(kStockNo)},
+                           {kSellQty, int(std::lround(typed))}};
+                PostStockRecord(m_ctx.store, update, false, record->text(kPartId), {kSellQty});
+            } else {
+                m_ctx.prompter.warn(stocktext::InUse);
+            }
         }
     }
 

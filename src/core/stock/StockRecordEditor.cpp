@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "stock/StockRecordEditor.h"
 
+#include "stock/PartSearch.h"
+
 #include "platform/Clock.h"
 #include "platform/Prompter.h"
 #include "stock/PartRules.h"
@@ -118,6 +120,14 @@ StockRecordEditor::Open StockRecordEditor::openNew(const QString &partNo, const 
     QString id;
     if (const auto linked = s.first(QStringLiteral("Partnos"), {{QStringLiteral("Part #"), kEq, number}}))
         id = linked->text(kPartId);
+    // A number linked to a part that is already stocked (a superseded or another source's
+    // number) has its record: that record opens, since a second one cannot share its Part ID.
+    if (!id.isEmpty()) {
+        if (const auto stocked = s.findKey(kStock, {id})) {
+            m_ctx.prompter.inform(searchtext::FoundLinked(number, stocked->text(kStockNo)));
+            return openForEdit(id);
+        }
+    }
     int drawn = -1;
     if (id.isEmpty()) {
         const auto made = NewPartId(s, m_ctx.prompter, m_ctx.waiter, &drawn);

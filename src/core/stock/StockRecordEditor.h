@@ -105,7 +105,8 @@ public:
     /// being edited !" when another workstation holds it.
     Open openForEdit(const QString &partId);
     /// Opens a new record for a part number (and supplier): the Part ID already linked to the
-    /// number, or a new one from the counter.
+    /// number, or a new one from the counter. When the linked Part ID already has its stock
+    /// record, the user is told which and that record opens for edit (isNewPart() is false).
     Open openNew(const QString &partNo, const QString &supplier = {});
     /// Ends the edit: releases the lock; an unsaved new part gives its counter number back.
     void close();

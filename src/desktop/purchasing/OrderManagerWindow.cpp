@@ -374,6 +374,8 @@ void OrderManagerWindow::editRecord(int focusCode)
         m_services.editStockRecord(partId, focusCode);
     else
         notAvailable();
+    // Saved or cancelled, the part's order line is what the order calculation says.
+    m_manager.finishEditRecord(partId);
     reloadSuppliers(currentSupplier());
 }
 

@@ -584,7 +584,8 @@ bool PartSearchWindow::addNewStockRecord(const QString &partNo, const QString &s
     if (!window.openNew(partNo, supplier))
         return false;
     window.exec();
-    return window.editor().isSaved();
+    // A number of a stocked part opened that record: nothing was added.
+    return window.editor().isSaved() && window.editor().isNewPart();
 }
 
 void PartSearchWindow::showDeadStock(const QString &, const std::vector<stock::DeadStockLine> &rows)

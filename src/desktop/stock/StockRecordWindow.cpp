@@ -252,6 +252,13 @@ bool StockRecordWindow::openNew(const QString &partNo, const QString &supplier)
 {
     if (m_editor.openNew(partNo, supplier) != stock::StockRecordEditor::Open::Opened)
         return false;
+    if (!m_editor.isNewPart()) {
+        // The number belongs to a stocked part: its own record is shown.
+        m_baseCaption = stock::stocktext::Caption;
+        load();
+        focusField(StockField::Description);
+        return true;
+    }
     m_baseCaption = stock::stocktext::Caption + stock::stocktext::AddingNew;
     load();
     m_salesHistory->setEnabled(false);

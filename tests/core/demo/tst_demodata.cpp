@@ -256,6 +256,27 @@ private Q_SLOTS:
             QVERIFY(!goods.isZero());
         }
     }
+
+    void shouldIssueInvoicesThatAreValidVatInvoicesWithLabourByStaff()
+    {
+        // GIVEN the filled store THEN every invoice of a customer with an address carries that
+        // address, as issuing from the editor does
+        store::Store &s = *m_filled->s;
+        int withAddress = 0;
+        for (const Row &h : s.select(S("Histhead"), {{S("Customer ID"), S(">="), 100}})) {
+            const auto c = s.findKey(S("Customer"), {h.integer(S("Customer ID"))});
+            QVERIFY(c);
+            QCOMPARE(h.text(S("Invoice Address")), c->text(S("Invoice Address")));
+            withAddress += h.text(S("Invoice Address")).isEmpty() ? 0 : 1;
+        }
+        QVERIFY(withAddress > 0);
+        // AND labour is sold as labour ("s2"), every line naming a mechanic on the staff
+        const auto labour = s.select(S("HistLine"), {{S("Type #"), S("="), S("s2")}});
+        QVERIFY(!labour.empty());
+        for (const Row &l : labour)
+            QVERIFY(s.findKey(S("Staff"), {l.integer(S("Staff #"))}).has_value());
+        QCOMPARE(s.count(S("HistLine"), {{S("Stock #"), S("="), S("LABOUR")}, {S("Type #"), S("<>"), S("s2")}}), qint64(0));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestDemoData)

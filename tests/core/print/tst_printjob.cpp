@@ -158,9 +158,9 @@ void TestPrintJob::shouldBuildTheFooterUpwardsAndKeepTheBodyLimitAnInchUp()
     PrintJob job(surface, settingsFrom(ini));
     const int advance = job.lineAdvance();
 
-    const int limit = job.printFooter(terms.join(u' '), company());
+    const PrintJob::FooterArea area = job.printFooter(terms.join(u' '), company());
 
-    QCOMPARE(limit, bodyLimit);
+    QCOMPARE(area.bodyLimit, bodyLimit);
     const QList<RecordedItem> texts = surface.texts();
     QCOMPARE(texts.size(), termsLines + 1);
     if (termsLines > 0) {
@@ -175,6 +175,8 @@ void TestPrintJob::shouldBuildTheFooterUpwardsAndKeepTheBodyLimitAnInchUp()
     QCOMPARE(rules.first().penWidth, 4);
     QCOMPARE(rules.first().rect.topLeft(), QPoint(60, issuedByY - 30 - (advance - 50)));
     QCOMPARE(rules.first().rect.bottomRight(), QPoint(2420, issuedByY - 30 - (advance - 50)));
+    // The totals start just below the rule, clear of its pen.
+    QCOMPARE(area.totalsTop, rules.first().rect.top() + 4);
 }
 
 void TestPrintJob::shouldPrintNoLetterheadForPictureStationeryWithoutALogo()

@@ -6,6 +6,7 @@
 #include "print/PrintSettings.h"
 #include "print/Surface.h"
 #include "purchasing/OrderManager.h"
+#include "store/Sessions.h"
 #include "PainterSurface.h"
 
 #include <QFile>
@@ -270,6 +271,49 @@ private Q_SLOTS:
         QVERIFY(f.prompter.verifyDone());
     }
 
+    void shouldKeepTheOneOffOfADocumentOpenElsewhere_data()
+    {
+        QTest::addColumn<bool>("placed");
+        QTest::newRow("unplaced") << false;
+        QTest::newRow("placed") << true;
+    }
+    void shouldKeepTheOneOffOfADocumentOpenElsewhere()
+    {
+        // GIVEN a one-off whose invoice an editor holds on another workstation
+        QFETCH(bool, placed);
+        PurchasingFixture f;
+        const QString part = QStringLiteral("LUM000001");
+        f.addInvoiceWithOneOff(41, QStringLiteral("MRS JONES"), part, QStringLiteral("P1"));
+        Row extra{{QStringLiteral("OneOff"), 1}, {QStringLiteral("Invoice #"), 41}};
+        if (placed)
+            extra.set(kDate, kFriday);
+        const int no = f.addLine(QStringLiteral("ACME"), QStringLiteral("P1"), part, 1, extra);
+        auto other = f.ts.open();
+        store::Sessions mine(*f.s, {QStringLiteral("bay1"), QStringLiteral("ann"), 1, f.clock.now()}, f.clock);
+        store::Sessions theirs(*other, {QStringLiteral("bay2"), QStringLiteral("bob"), 2, f.clock.now()}, f.clock);
+        f.ctx.sessions = &mine;
+        QVERIFY(theirs.tryLock(QStringLiteral("Invhead"), QStringLiteral("41")));
+        OrderManager m(f.ctx);
+        // WHEN the line is deleted THEN the questions are asked, then it is refused: the
+        // document keeps its line and the order stays as it was
+        f.prompter.expectConfirm(QStringLiteral("This order is RESERVED for MRS JONES\r\nAre you sure you want to delete it ?"), true);
+        if (placed)
+            f.prompter.expectConfirm(purchasing::ordertext::DeleteReference, true);
+        f.prompter.expectInform(purchasing::ordertext::InvoiceInUse);
+        QVERIFY(m.deleteLine(no).isRefused());
+        QCOMPARE(f.s->count(QStringLiteral("InvLine")), 1);
+        QCOMPARE(f.order(no)->integer(QStringLiteral("Invoice #")), 41);
+        // and with the editor closed it goes, leaving the document free
+        theirs.unlock(QStringLiteral("Invhead"), QStringLiteral("41"));
+        f.prompter.expectConfirm(QStringLiteral("This order is RESERVED for MRS JONES\r\nAre you sure you want to delete it ?"), true);
+        if (placed)
+            f.prompter.expectConfirm(purchasing::ordertext::DeleteReference, true);
+        QVERIFY(m.deleteLine(no).isDone());
+        QCOMPARE(f.s->count(QStringLiteral("InvLine")), 0);
+        QVERIFY(!theirs.isLockedByAnyone(QStringLiteral("Invhead"), QStringLiteral("41")));
+        QVERIFY(f.prompter.verifyDone());
+    }
+
     void shouldExplainOneOffLines_data()
     {
         QTest::addColumn<QString>("kind");
@@ -432,6 +476,44 @@ private Q_SLOTS:
         QCOMPARE(f.order(b)->value(kDue).toDate(), kFriday);
         QCOMPARE(f.shell.calls().size(), 1);
         QVERIFY(f.prompter.verifyDone());
+    }
+
+    void shouldSayThereIsNothingToOrder()
+    {
+        // GIVEN a supplier whose only line is placed
+        PurchasingFixture f;
+        f.addSupplier(QStringLiteral("ACME"), QStringLiteral("ACME MOTOR FACTORS"), 120);
+        f.addLine(QStringLiteral("ACME"), QStringLiteral("AB1"), QStringLiteral("P1"), 2,
+                  store::Row{{QStringLiteral("Date Ordered"), f.clock.today()}});
+        purchasing::OrderManager m(f.ctx);
+        // WHEN a sheet is printed or Order.txt written THEN the user hears why nothing happens
+        f.prompter.expectInform(purchasing::ordertext::NothingToOrder);
+        QVERIFY(!m.startSheet(QStringLiteral("ACME")));
+        f.prompter.expectInform(purchasing::ordertext::NothingToOrder);
+        QVERIFY(!m.writeOrderFile(QStringLiteral("ACME")).isDone());
+        QVERIFY(!QFile::exists(QDir(f.ctx.reportsDirectory).filePath(purchasing::orderfile::Order)));
+        QVERIFY(f.prompter.verifyDone());
+    }
+
+    void shouldKeepTheOrderLineOfAPartWhoseEditIsCancelled()
+    {
+        // GIVEN a part below its minimum with its unplaced order line
+        PurchasingFixture f;
+        f.addSupplier(QStringLiteral("ACME"), QStringLiteral("ACME MOTOR FACTORS"), 120);
+        f.addPart(QStringLiteral("P1"), QStringLiteral("AB1"), QStringLiteral("ACME"),
+                  store::Row{{QStringLiteral("Minimum Stock"), 4}, {QStringLiteral("Stock In Hand"), 1.0}});
+        f.addSource(QStringLiteral("ACME"), QStringLiteral("AB1"), "5.00", QStringLiteral("P1"));
+        const int orderNo = f.addLine(QStringLiteral("ACME"), QStringLiteral("AB1"), QStringLiteral("P1"), 3);
+        purchasing::OrderManager m(f.ctx);
+        // WHEN Edit Record is chosen and the stock window closes without saving
+        QVERIFY(m.prepareEditRecord(orderNo).isDone());
+        QVERIFY(!f.order(orderNo));
+        m.finishEditRecord(QStringLiteral("P1"));
+        // THEN the part is on the supplier's list again with the same need
+        const auto lines = m.lines(QStringLiteral("ACME"));
+        QCOMPARE(lines.size(), std::size_t(1));
+        QCOMPARE(lines.front().qty, 3);
+        QVERIFY(!lines.front().placed());
     }
 
     void shouldRebuildOrders()

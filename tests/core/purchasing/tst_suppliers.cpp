@@ -4,6 +4,7 @@
 #include "PurchasingFixture.h"
 
 #include "purchasing/Suppliers.h"
+#include "store/Sessions.h"
 
 using namespace lumora;
 using platform::Answer;
@@ -322,6 +323,72 @@ private Q_SLOTS:
         QVERIFY(!f.s->findKey(QStringLiteral("Partnos"), {QStringLiteral("ACME"), QStringLiteral("P1")}));
         QCOMPARE(supplierOf(f, QStringLiteral("Stock"), QStringLiteral("Part ID"), QStringLiteral("LUM000001")),
                  QStringLiteral("NONE"));
+        QVERIFY(f.prompter.verifyDone());
+    }
+
+    void shouldLeaveAStockRecordOpenElsewhereAsItIs_data()
+    {
+        QTest::addColumn<QString>("write");
+        QTest::newRow("supplier delete") << QStringLiteral("delete");
+        QTest::newRow("set as the default") << QStringLiteral("default");
+        QTest::newRow("set where NONE") << QStringLiteral("none");
+        QTest::newRow("price amendment's list price") << QStringLiteral("post");
+        QTest::newRow("price amendment's delete") << QStringLiteral("remove");
+    }
+    void shouldLeaveAStockRecordOpenElsewhereAsItIs()
+    {
+        // GIVEN a stock record of the supplier's part open in a stock window on another workstation
+        QFETCH(QString, write);
+        PurchasingFixture f;
+        f.addSupplier(QStringLiteral("ACME"), QStringLiteral("ACME PARTS"), 130);
+        f.addPart(QStringLiteral("LUM000001"), QStringLiteral("P1"), write == QLatin1String("none") ? QStringLiteral("NONE")
+                                                                                                   : QStringLiteral("ACME"));
+        f.addSource(QStringLiteral("ACME"), QStringLiteral("P1"), "5.00", QStringLiteral("LUM000001"));
+        f.addSource(QStringLiteral("MAIN"), QStringLiteral("P1"), "9.99");
+        auto other = f.ts.open();
+        store::Sessions mine(*f.s, {QStringLiteral("bay1"), QStringLiteral("ann"), 1, f.clock.now()}, f.clock);
+        store::Sessions theirs(*other, {QStringLiteral("bay2"), QStringLiteral("bob"), 2, f.clock.now()}, f.clock);
+        f.ctx.sessions = &mine;
+        QVERIFY(theirs.tryLock(QStringLiteral("Stock"), QStringLiteral("LUM000001")));
+        const Row before = *f.s->findKey(QStringLiteral("Stock"), {QStringLiteral("LUM000001")});
+
+        // WHEN the write is asked for THEN it is refused, naming the part, and changes nothing
+        SupplierRecord rec(f.ctx);
+        QVERIFY(rec.openExisting(130).isDone());
+        PriceAmendment a(f.ctx, QStringLiteral("ACME"));
+        Outcome o;
+        if (write == QLatin1String("delete")) {
+            f.prompter.expectAsk(text::DeleteQuestion, Answer::Yes);
+            f.prompter.expectWarn(text::StockInUse(QStringLiteral("P1")));
+            o = rec.deleteSupplier();
+        } else if (write == QLatin1String("default") || write == QLatin1String("none")) {
+            f.prompter.expectWarn(text::StockInUse(QStringLiteral("P1")));
+            o = write == QLatin1String("none") ? rec.setWhereNone() : rec.setAsDefault();
+        } else if (write == QLatin1String("post")) {
+            QVERIFY(a.enter(QStringLiteral("P1"), a.nearest(QStringLiteral("P1"))).isDone());
+            f.prompter.expectWarn(text::StockInUse(QStringLiteral("P1")));
+            o = a.post(Money::fromString(QStringLiteral("6")));
+        } else {
+            f.prompter.expectConfirm(QStringLiteral("Deleting P1 from this supplier\r\nAre you sure ?"), true);
+            f.prompter.expectWarn(text::StockInUse(QStringLiteral("P1")));
+            o = a.remove(a.nearest(QStringLiteral("P1")));
+        }
+        QVERIFY(o.isRefused());
+        const Row after = *f.s->findKey(QStringLiteral("Stock"), {QStringLiteral("LUM000001")});
+        QCOMPARE(after.text(kCode), before.text(kCode));
+        QCOMPARE(after.isNull(QStringLiteral("ListPrice")), before.isNull(QStringLiteral("ListPrice")));
+        QCOMPARE(f.s->findKey(QStringLiteral("Source"), {QStringLiteral("ACME"), QStringLiteral("P1")})
+                     ->value(QStringLiteral("Price")).value<Money>().toString(2),
+                 QStringLiteral("5.00"));
+        QVERIFY(f.s->findKey(QStringLiteral("Supplier"), {QStringLiteral("ACME")}));
+        // and once the other window closes, the write goes through, leaving no lock behind
+        theirs.unlock(QStringLiteral("Stock"), QStringLiteral("LUM000001"));
+        if (write == QLatin1String("default"))
+            QVERIFY(rec.setAsDefault().isDone());
+        else if (write == QLatin1String("post"))
+            QVERIFY(a.post(Money::fromString(QStringLiteral("6"))).isDone());
+        if (write == QLatin1String("default") || write == QLatin1String("post"))
+            QVERIFY(!theirs.isLockedByAnyone(QStringLiteral("Stock"), QStringLiteral("LUM000001")));
         QVERIFY(f.prompter.verifyDone());
     }
 

@@ -179,6 +179,7 @@ private Q_SLOTS:
     void shouldTitleEachPrintOfAnInvoice();
     void shouldGroupLabourIntoOneLine_data();
     void shouldGroupLabourIntoOneLine();
+    void shouldGroupLabourPerVatRate();
     void shouldApplyTheInvoiceSettingsSection_data();
     void shouldApplyTheInvoiceSettingsSection();
     void shouldShowTheListPriceOnlyWhereThePriceDoesNotExceedIt_data();
@@ -201,15 +202,22 @@ void TestDocumentPrint::shouldTitleEachPrintOfAnInvoice_data()
     QTest::addColumn<int>("copies");
     QTest::addColumn<bool>("copy");
     QTest::addColumn<int>("customer");
+    QTest::addColumn<QString>("payment");
     QTest::addColumn<double>("quantity");
     QTest::addColumn<QStringList>("titles");
 
-    QTest::newRow("original then copy") << 2 << false << 200 << 1.0 << QStringList{u"Invoice"_s, u"Copy Invoice"_s};
-    QTest::newRow("reprint") << 1 << true << 200 << 1.0 << QStringList{u"Copy Invoice"_s};
-    QTest::newRow("credit") << 2 << false << 200 << -1.0
+    QTest::newRow("original then copy") << 2 << false << 200 << u"p1"_s << 1.0
+                                        << QStringList{u"Invoice"_s, u"Copy Invoice"_s};
+    QTest::newRow("reprint") << 1 << true << 200 << u"p1"_s << 1.0 << QStringList{u"Copy Invoice"_s};
+    QTest::newRow("credit") << 2 << false << 200 << u"p1"_s << -1.0
                             << QStringList{u"Credit Invoice"_s, u"Copy Credit Invoice"_s};
-    QTest::newRow("internal transfer") << 2 << true << 201 << 1.0
+    QTest::newRow("internal transfer") << 2 << true << 201 << u"p9"_s << 1.0
                                        << QStringList{u"Internal Transfer"_s, u"Internal Transfer"_s};
+    // What the invoice was at issue decides, not the customer's terms of today.
+    QTest::newRow("paid by debit card, customer on t3 since") << 1 << true << 201 << u"p4"_s << 1.0
+                                                              << QStringList{u"Copy Invoice"_s};
+    QTest::newRow("internal transfer, customer off t3 since") << 1 << true << 200 << u"p9"_s << 1.0
+                                                              << QStringList{u"Internal Transfer"_s};
 }
 
 void TestDocumentPrint::shouldTitleEachPrintOfAnInvoice()
@@ -217,10 +225,11 @@ void TestDocumentPrint::shouldTitleEachPrintOfAnInvoice()
     QFETCH(int, copies);
     QFETCH(bool, copy);
     QFETCH(int, customer);
+    QFETCH(QString, payment);
     QFETCH(double, quantity);
     QFETCH(QStringList, titles);
     Fixture f;
-    f.issue(1001, 57, customer, "p1", {Line{quantity, "10.00", "s1", "FILTER-1", "ABC000001", "OIL FILTER"}});
+    f.issue(1001, 57, customer, qPrintable(payment), {Line{quantity, "10.00", "s1", "FILTER-1", "ABC000001", "OIL FILTER"}});
 
     const RecordingSurface surface = f.printInvoice(1001, copies, copy);
 
@@ -288,6 +297,35 @@ void TestDocumentPrint::shouldGroupLabourIntoOneLine()
             vatOnLine = vatOnLine || i.pos().y() == line.pos().y();
         QVERIFY(vatOnLine);
     }
+}
+
+void TestDocumentPrint::shouldGroupLabourPerVatRate()
+{
+    // GIVEN labour at 20 % and at 0 %, grouped
+    Fixture f;
+    f.setSystem(u"Group Labour"_s, true);
+    f.issue(1001, 57, 200, "p1",
+            {Line{1, "100.00", "s2", "LAB", "", "SERVICE", 20}, Line{1, "50.00", "s2", "LAB", "", "MOT TEST", 0},
+             Line{1, "12.00", "s1", "FILTER-1", "ABC000001", "OIL FILTER", 20}});
+
+    const RecordingSurface surface = f.printInvoice(1001);
+
+    // THEN one labour line per rate, each with its own rate beside its own amount, so that the
+    // printed lines account for the whole VAT total
+    const QList<RecordedItem> labour = found(surface, u"TOTAL LABOUR CHARGE"_s);
+    QCOMPARE(labour.size(), 2);
+    auto onLine = [&](const RecordedItem &line, const QString &text) {
+        for (const RecordedItem &i : found(surface, text))
+            if (i.pos().y() == line.pos().y())
+                return true;
+        return false;
+    };
+    QVERIFY(onLine(labour.at(0), u"$100.00"_s));
+    QVERIFY(onLine(labour.at(0), u"20"_s));
+    QVERIFY(onLine(labour.at(1), u"$50.00"_s));
+    QVERIFY(onLine(labour.at(1), u"0"_s));
+    QVERIFY(!has(surface, u"$150.00"_s));
+    QVERIFY(has(surface, u"$22.40"_s)); // the VAT total: 20 % of 100 and of 12
 }
 
 void TestDocumentPrint::shouldApplyTheInvoiceSettingsSection_data()
@@ -389,8 +427,10 @@ void TestDocumentPrint::shouldShortenTheDescriptionBeforeTheListPrice()
             && i.text.size() > 10)
             shortened = i;
     QVERIFY2(!shortened.text.isEmpty(), "no shortened description on the list price's line");
-    QVERIFY(shortened.right() <= list.pos().x());
-    QVERIFY(shortened.right() + shortened.rect.width() / shortened.text.size() > list.pos().x());
+    // It keeps a space's width clear of the list price, and gives up no more than it must.
+    const int charWidth = shortened.rect.width() / int(shortened.text.size());
+    QVERIFY(shortened.right() + charWidth <= list.pos().x());
+    QVERIFY(shortened.right() + 2 * charWidth > list.pos().x());
 }
 
 void TestDocumentPrint::shouldPrintThePaymentLine_data()
@@ -565,7 +605,9 @@ void TestDocumentPrint::shouldPrintTheEstimateFromTheOpenDocument()
     const int edge = kDpi / 10 * 2 + int(0.3 * kDpi);
     QCOMPARE(surface.findText(u"2"_s).right(), edge);
     QCOMPARE(surface.findText(u".5"_s).pos().x(), edge);
-    QCOMPARE(surface.findText(u"FILTER-1"_s).pos().x(), kDpi / 10 * 2 + int(0.5 * kDpi));
+    // The part number keeps its column unless the two decimals of a quantity need the room.
+    QVERIFY(surface.findText(u"FILTER-1"_s).pos().x() >= kDpi / 10 * 2 + int(0.5 * kDpi));
+    QVERIFY(surface.findText(u"FILTER-1"_s).pos().x() > surface.findText(u".5"_s).right());
 }
 
 void TestDocumentPrint::shouldTitleTheJobSheetByLocation_data()
@@ -626,10 +668,12 @@ void TestDocumentPrint::shouldTitleTheJobSheetByLocation()
     QVERIFY(has(surface, u"OIL FILTER"_s));
     QVERIFY(has(surface, u"FILTER-1"_s));
     QVERIFY(has(surface, u"NOTE"_s)); // a text line shows its own part number
+    // The authorisation is broken into lines of its box on the right half: read it joined.
+    const QString joined = surface.textStrings().join(u' ');
     for (const QString &text : present)
-        QVERIFY2(has(surface, text), qPrintable(text));
+        QVERIFY2(has(surface, text) || joined.contains(text), qPrintable(text));
     for (const QString &text : absent)
-        QVERIFY2(!has(surface, text), qPrintable(text));
+        QVERIFY2(!has(surface, text) && !joined.contains(text), qPrintable(text));
 }
 
 void TestDocumentPrint::shouldNumberEveryJobSheetPage()

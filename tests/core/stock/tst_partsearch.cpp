@@ -6,6 +6,7 @@
 #include "platform/Registry.h"
 #include "platform/Shell.h"
 #include "stock/PartSearch.h"
+#include "store/Sessions.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -377,6 +378,9 @@ private Q_SLOTS:
         QTest::newRow("quote and SQL") << S("O'NEIL'); DELETE FROM \"Stock\"; --") << false << QStringList{};
         QTest::newRow("backslash") << S("\\") << false << QStringList{S("BACK\\SLASH")};
         QTest::newRow("empty finds nothing") << QString() << false << QStringList{};
+        // Descriptions that came in by import keep their case; the search ignores it on both engines.
+        QTest::newRow("wild ignores case") << S("BLADE") << false << QStringList{S("Wiper Blade Set")};
+        QTest::newRow("word ignores case") << S("bLaDe") << true << QStringList{S("Wiper Blade Set")};
     }
     void shouldSearchDescriptions()
     {
@@ -385,7 +389,8 @@ private Q_SLOTS:
         QFETCH(QStringList, found);
         SearchFixture f;
         const QStringList descriptions{S("BRAKE PAD SET"), S("PAD REAR"), S("PADDLE"), S("FRONT PAD"), S("OIL PAD SEAL KIT"),
-                                       S("50% OFF \"SPECIAL\""), S("50X OFF"), S("A_B CLIP"), S("AXB CLIP"), S("BACK\\SLASH")};
+                                       S("50% OFF \"SPECIAL\""), S("50X OFF"), S("A_B CLIP"), S("AXB CLIP"), S("BACK\\SLASH"),
+                                       S("Wiper Blade Set")};
         for (int i = 0; i < descriptions.size(); ++i)
             f.addPart(S("LUM%1").arg(i + 1, 6, 10, QLatin1Char('0')), S("P%1").arg(i), Row{{S("Description"), descriptions.at(i)}});
         const auto rows = f.make().wildSearch(SearchOrder::Description, text, word);
@@ -514,6 +519,33 @@ private Q_SLOTS:
         SearchCaller job = invoiceCaller();
         job.kind = CallerKind::JobTemplate;
         QCOMPARE(ps.sell(S("LUM000001"), S("9"), job).pick.quantity, 9.0);
+        QVERIFY(f.prompter.verifyDone());
+    }
+
+    void shouldLeaveTheNormalSalesQuantityOfARecordOpenElsewhere()
+    {
+        // GIVEN the part's stock record open in a stock window on another workstation
+        SearchFixture f;
+        f.settings.sellIn = true;
+        f.addPart(S("LUM000001"), S("BP100"), Row{{S("Stock In Hand"), 50.0}, {S("SellQty"), 4}});
+        auto other = f.ts.open();
+        store::Sessions mine(*f.s, {S("bay1"), S("ann"), 1, f.clock.now()}, f.clock);
+        store::Sessions theirs(*other, {S("bay2"), S("bob"), 2, f.clock.now()}, f.clock);
+        f.ctx.sessions = &mine;
+        QVERIFY(theirs.tryLock(S("Stock"), S("LUM000001")));
+        PartSearch &ps = f.make();
+        QVERIFY(ps.selectCustomer(1));
+        // WHEN the reset is accepted THEN the sale goes ahead but the record is left to its window
+        f.prompter.expectConfirm(searchtext::ResetSellQty(S("6")), true);
+        f.prompter.expectWarn(S("Sorry, Record already being edited !"));
+        QCOMPARE(ps.sell(S("LUM000001"), S("6"), invoiceCaller()).pick.quantity, 6.0);
+        QCOMPARE(f.stockRow(S("LUM000001")).integer(S("SellQty")), 4);
+        // and once it is closed the reset is written and no lock is left behind
+        theirs.unlock(S("Stock"), S("LUM000001"));
+        f.prompter.expectConfirm(searchtext::ResetSellQty(S("6")), true);
+        QCOMPARE(ps.sell(S("LUM000001"), S("6"), invoiceCaller()).pick.quantity, 6.0);
+        QCOMPARE(f.stockRow(S("LUM000001")).integer(S("SellQty")), 6);
+        QVERIFY(!theirs.isLockedByAnyone(S("Stock"), S("LUM000001")));
         QVERIFY(f.prompter.verifyDone());
     }
 

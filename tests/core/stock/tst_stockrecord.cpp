@@ -769,6 +769,30 @@ private Q_SLOTS:
         QCOMPARE(f.s->first(QStringLiteral("Sequence"))->integer(QStringLiteral("Part ID")), 42);
     }
 
+    void shouldOpenTheStockedRecordOfANumberLinkedToIt()
+    {
+        // GIVEN a stocked part whose main agent number is linked to it
+        StockFixture f;
+        f.addPart(kPart, QStringLiteral("ABC123"));
+        f.s->insert(QStringLiteral("Partnos"), Row{{QStringLiteral("Supplier #"), QStringLiteral("MAIN")},
+                                                   {QStringLiteral("Part #"), QStringLiteral("MA-123")},
+                                                   {QStringLiteral("Part ID"), kPart}});
+        f.s->update(QStringLiteral("Sequence"), Row{{QStringLiteral("Part ID"), 7}}, {});
+        StockRecordEditor ed(f.ctx);
+        // WHEN "Add to Stock" asks for a new record of that number
+        f.prompter.expectInform(QStringLiteral("MA-123 has been found in stock linked to ABC123"));
+        QCOMPARE(ed.openNew(QStringLiteral("ma-123"), QStringLiteral("MAIN")), StockRecordEditor::Open::Opened);
+        // THEN the existing record opens, and saving it writes no second record
+        QVERIFY(!ed.isNewPart());
+        QCOMPARE(ed.stockNo(), QStringLiteral("ABC123"));
+        ed.setValue(QStringLiteral("Description"), QStringLiteral("wiper"));
+        QCOMPARE(ed.save().kind, SaveOutcome::Kind::Saved);
+        QCOMPARE(f.s->count(QStringLiteral("Stock")), 1);
+        QCOMPARE(f.stockRow(kPart).text(QStringLiteral("Description")), QStringLiteral("WIPER"));
+        QCOMPARE(f.s->first(QStringLiteral("Sequence"))->integer(QStringLiteral("Part ID")), 7);
+        QVERIFY(f.prompter.verifyDone());
+    }
+
     void shouldGiveBackTheNumberOfANewPartThatIsNotSaved()
     {
         StockFixture f;
