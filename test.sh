@@ -15,4 +15,7 @@ source scripts/test-peers.sh
 trap stop_peers EXIT
 start_peers
 
+# A crashing test is reported at once: Qt Test's stack dump forks inside its crash handler and
+# can deadlock there, leaving the run to wait for its timeout.
+export QTEST_DISABLE_STACK_DUMP=1
 ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS" --timeout 600 "$@"
