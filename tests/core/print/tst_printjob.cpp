@@ -343,7 +343,14 @@ void TestPrintJob::shouldPrintTheReportHeadingOnlyForTextLetterheads()
     c.address = QString(130, u'A');
     c.fax.clear();
     wideJob.printReportHeading(c);
-    QCOMPARE(wide.findText(QString(130, u'A')).pos().x(), 60);
+    // It is cut at the right margin rather than run off the paper.
+    RecordedItem address;
+    for (const RecordedItem &i : wide.texts())
+        if (i.text.startsWith(u"AAAA"_s))
+            address = i;
+    QCOMPARE(address.pos().x(), 60);
+    QVERIFY(address.right() <= 2420);
+    QVERIFY(address.text.size() < 130);
     QCOMPARE(wide.countText(u"Tel:01935 123456"_s), 1);
 }
 
