@@ -154,9 +154,9 @@ void TestReportPdf::shouldPrintTheEngineTextOnAPdfPage()
         company.address = u"1 High Street"_s;
         company.phone = u"01935 123456"_s;
         job.printLetterhead(company, LetterheadGraphics{}, PictureFolder({}, {}));
-        const int limit = job.printFooter(u"Goods remain our property until paid for."_s, company);
-        QVERIFY(limit < job.page().bottomEdge() - job.page().dpiY + 1);
-        job.printContinued(job.page().rightEdge(), limit);
+        const PrintJob::FooterArea area = job.printFooter(u"Goods remain our property until paid for."_s, company);
+        QVERIFY(area.bodyLimit < job.page().bottomEdge() - job.page().dpiY + 1);
+        job.printContinued(job.page().rightEdge(), area.totalsTop);
         job.printPageNumber();
         QVERIFY(job.newPage());
         job.printPageNumber();
