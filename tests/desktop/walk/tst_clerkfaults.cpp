@@ -98,6 +98,7 @@ private Q_SLOTS:
         QTableView *grid = program->window().findChild<QTableView *>(u"DBGrid_OpenInv"_s);
         QVERIFY(grid && grid->model()->rowCount() > 0);
         grid->setFocus();
+        grid->setCurrentIndex(grid->model()->index(0, 0));
         // WHEN the key is pressed THEN its window opens (Escape closes it)
         const QList<SeenModal> seen = opened([&] { pressOnList(Qt::Key(key)); });
         QVERIFY(!seen.isEmpty());
