@@ -59,6 +59,9 @@ class TestClerkFaults : public QObject {
 
     void pressOnList(Qt::Key key)
     {
+        // The main window's keys reach it while it is the active window, as at the counter.
+        program->window().activateWindow();
+        QTRY_VERIFY(program->window().isActiveWindow());
         QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : &program->window();
         QTest::keyClick(target, key);
     }
