@@ -244,10 +244,11 @@ void ClerkScript::poll()
     }
     if (m_stepClock.elapsed() > stepTimeoutMs) {
         QWidget *top = ModalWatchdog::topModal();
+        auto *box = qobject_cast<QMessageBox *>(top);
         m_failure = QStringLiteral("step %1 \"%2\" never became ready (on top: %3 \"%4\")")
                         .arg(m_next + 1)
                         .arg(s.what, top ? QString::fromLatin1(top->metaObject()->className()) : QStringLiteral("nothing"),
-                             top ? top->windowTitle() : QString());
+                             box ? box->text() : top ? top->windowTitle() : QString());
         m_dog.fail(m_failure);
         m_done = true;
         m_timer.stop();

@@ -59,6 +59,9 @@ class TestClerkFaults : public QObject {
 
     void pressOnList(Qt::Key key)
     {
+        // The main window's keys reach it while it is the active window, as at the counter.
+        program->window().activateWindow();
+        QTRY_VERIFY(program->window().isActiveWindow());
         QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : &program->window();
         QTest::keyClick(target, key);
     }
@@ -98,6 +101,7 @@ private Q_SLOTS:
         QTableView *grid = program->window().findChild<QTableView *>(u"DBGrid_OpenInv"_s);
         QVERIFY(grid && grid->model()->rowCount() > 0);
         grid->setFocus();
+        grid->setCurrentIndex(grid->model()->index(0, 0));
         // WHEN the key is pressed THEN its window opens (Escape closes it)
         const QList<SeenModal> seen = opened([&] { pressOnList(Qt::Key(key)); });
         QVERIFY(!seen.isEmpty());

@@ -208,6 +208,8 @@ private Q_SLOTS:
                   [&] { auto *b = ClerkScript::top<QMessageBox>(); return b && b->text().contains(u".pdf"_s); },
                   [&] { key(Qt::Key_Return); });
         script.start();
+        program->window().activateWindow();
+        QTRY_VERIFY(program->window().isActiveWindow());
         QWidget *target = focus() ? focus() : &program->window();
         QTest::keyClick(target, Qt::Key_F10);
         QTRY_VERIFY_WITH_TIMEOUT(script.finished() || !script.failure().isEmpty(), 120000);
@@ -276,6 +278,8 @@ private Q_SLOTS:
             .step(u"Escape closed the record; Escape closes the search"_s,
                   [&] { return ClerkScript::top<desktop::CustomerSearchWindow>() != nullptr; }, [&] { key(Qt::Key_Escape); });
         script.start();
+        program->window().activateWindow();
+        QTRY_VERIFY(program->window().isActiveWindow());
         QWidget *target = focus() ? focus() : &program->window();
         QTest::keyClick(target, Qt::Key_F2);
         QTRY_VERIFY_WITH_TIMEOUT(script.finished() || !script.failure().isEmpty(), 120000);

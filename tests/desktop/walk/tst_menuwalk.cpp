@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 
 using namespace lumora;
@@ -82,6 +83,19 @@ const QStringList kNotBuilt = {
 // Entries that change what the list shows, with no window: the way back is checked instead.
 const QStringList kChangesTheView = {u"MANAGEMENT/DELETED invoices"_s};
 
+// Entries that do their work without a window (the log is emptied as it is asked).
+const QStringList kQuiet = {u"&Utilities/Activity Log File/Empty the file"_s};
+
+/// Highlights the list's first document (a customer's, where the demo has one), as the clerk
+/// does before "Contact", F8 or F9: on the system's own customers these do nothing by design.
+void highlightFirstDocument(desktop::MainWindow &w)
+{
+    if (auto *grid = w.findChild<QTableView *>(u"DBGrid_OpenInv"_s); grid && grid->model()->rowCount() > 0) {
+        grid->setFocus();
+        grid->setCurrentIndex(grid->model()->index(0, 0));
+    }
+}
+
 // Entries that only flip their tick (and caption), with no window; a password question may
 // come first.
 bool isSwitch(QAction *a)
@@ -126,7 +140,8 @@ class TestMenuWalk : public QObject {
             QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : panel, Qt::Key_Escape);
             QTRY_VERIFY_WITH_TIMEOUT(!panel->isVisible(), kAppearMs);
         }
-        if (!panelShown && dog.seen().isEmpty() && !(toggles && action && action->isChecked() != before)) {
+        if (!panelShown && dog.seen().isEmpty() && !(toggles && action && action->isChecked() != before)
+            && !kQuiet.contains(path)) {
             // Menus and late windows: wait for something to appear.
             QTRY_VERIFY_WITH_TIMEOUT(!dog.seen().isEmpty(), kAppearMs);
         }
@@ -228,6 +243,7 @@ private Q_SLOTS:
         desktop::MainWindow &w = program->window();
         w.activateWindow();
         QTRY_VERIFY(w.isActiveWindow());
+        highlightFirstDocument(w);
         walk(path, [&w, key] {
             QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : &w;
             QTest::keyClick(target, Qt::Key(key));
@@ -241,6 +257,7 @@ private Q_SLOTS:
         for (QPushButton *b : w.findChildren<QPushButton *>()) {
             if (!b->isVisible() || b->objectName() == QLatin1String("btnClose") || b->window() != &w)
                 continue; // "Close Program" ends the program (below); the location panel's own buttons
+            highlightFirstDocument(w);
             walk(QStringLiteral("Buttons/") + b->text(), [b] { QTest::mouseClick(b, Qt::LeftButton); });
             if (QTest::currentTestFailed())
                 return;
