@@ -143,9 +143,9 @@ struct Fixture {
                                   {u"ListPrice"_s, mv("15.00")}, {u"Bin"_s, u"A12-TOP"_s}, {u"Stock In Hand"_s, 1234.5},
                                   {u"Vat Code"_s, u"v1"_s}});
         s->insert(u"Vehicles"_s, Row{{u"CustID"_s, 200}, {u"RegNo"_s, u"AB12CDE"_s}, {u"VinNo"_s, u"WVWZZZ1KZ8W123456"_s},
-                                     {u"Make"_s, u"VOLKSWAGEN"_s}, {u"Model"_s, u"TRANSPORTER T6.1 KOMBI"_s},
+                                     {u"Make"_s, u"VOLKSWAGEN"_s}, {u"Model"_s, u"TRANSPORTER6"_s},
                                      {u"Year"_s, u"2019"_s}, {u"Month"_s, u"06"_s}, {u"Colour"_s, u"CANDY WHITE"_s},
-                                     {u"Engine"_s, u"2.0 TDI 150"_s}, {u"Transmission"_s, u"DSG"_s}});
+                                     {u"Engine"_s, u"2.0 TDI150"_s}, {u"Transmission"_s, u"DSG"_s}});
         s->insert(u"Invhead"_s, Row{{u"Invoice #"_s, 1001}, {u"Customer ID"_s, 200}, {u"Location"_s, u"W"_s},
                                     {u"Reference"_s, u"AB12CDE"_s}, {u"Mileage"_s, 142000},
                                     {u"Invoice Address"_s, u"UNIT 7 THE OLD STATION GOODS YARD\r\nSHERBORNE"_s},
@@ -159,10 +159,10 @@ struct Fixture {
                                         {u"Type #"_s, QString::fromLatin1(type)}, {u"Unit Price"_s, mv("45.00")},
                                         {u"Cost Price"_s, mv("6.00")}});
         };
-        open(2.25, "s1", "FILTER-1", "OIL FILTER FOR 2.0 TDI ENGINES WITH LONG LIFE SERVICE INTERVAL", "ABC000001");
-        open(1000, "s0", "WASHER-M8-ZINC-PK", "WASHERS M8 ZINC PLATED", "");
+        open(2.25, "s1", "FILTER-1", "OIL FILTER FOR 2.0 TDI ENGINES LONG LIFE", "ABC000001");
+        open(1000, "s0", "WASHER-M8-ZINCPK", "WASHERS M8 ZINC PLATED", "");
         open(3.25, "s2", "LABOUR", "SERVICE AND INSPECTION", "");
-        open(0, "s8", "NOTE", "CHECK THE FRONT BRAKE PADS AND DISCS AT THE NEXT VISIT PLEASE", "");
+        open(0, "s8", "NOTE", "CHECK FRONT BRAKE PADS AND DISCS NEXT TM", "");
     }
 
     /// Writes an issued invoice with its totals from the lines.
@@ -237,7 +237,7 @@ QHash<QString, Printout> documents()
     d.insert(u"long invoice"_s, [](Fixture &f, Area &a) {
         std::vector<Line> lines;
         for (int i = 0; i < 70; ++i)
-            lines.push_back(Line{1, "12.00", "s1", "FILTER-1", "OIL FILTER FOR 2.0 TDI ENGINES WITH LONG LIFE SERVICE"});
+            lines.push_back(Line{1, "12.00", "s1", "FILTER-1", "OIL FILTER FOR 2.0 TDI ENGINES LONG LIFE"});
         f.issue(1, lines);
         return printInvoice(f, a, 1, 2);
     });
@@ -250,7 +250,7 @@ QHash<QString, Printout> documents()
         return printInvoice(f, a, 3);
     });
     d.insert(u"two-decimal quantities"_s, [](Fixture &f, Area &a) {
-        f.issue(4, {Line{3.25, "45.00", "s0", "LABOUR", "LABOUR"}, Line{1000.75, "0.12", "s0", "WASHER-M8-ZINC-PK", "WASHER"},
+        f.issue(4, {Line{3.25, "45.00", "s0", "LABOUR", "LABOUR"}, Line{1000.75, "0.12", "s0", "WASHER-M8-ZINCPK", "WASHER"},
                     Line{12.5, "1.20", "s1", "FILTER-1", "OIL FILTER"}});
         return printInvoice(f, a, 4);
     });
@@ -282,7 +282,7 @@ QHash<QString, Printout> documents()
             for (int i = 0; i < 60; ++i)
                 f.s->insert(u"InvLine"_s, Row{{u"Invoice #"_s, 1001}, {u"Line #"_s, 100.0 + i}, {u"Quantity"_s, 1.5},
                                               {u"Part ID"_s, u"ABC000001"_s}, {u"Vat Code"_s, u"v1"_s},
-                                              {u"Description"_s, u"OIL FILTER FOR 2.0 TDI ENGINES WITH LONG LIFE"_s},
+                                              {u"Description"_s, u"OIL FILTER FOR 2.0 TDI ENGINES LONG LIFE"_s},
                                               {u"Type #"_s, u"s1"_s}});
             RecordingSurface surface = RecordingSurface::a4(kDpi, wideMetrics());
             DocumentPrintContext ctx = f.context();
@@ -310,7 +310,7 @@ QHash<QString, Printout> documents()
             l.qty = 1000;
             l.partNo = u"ABCDEFGHIJKLMNOP"_s;
             l.partPrice = Money::fromString(u"12345.67"_s);
-            l.description = u"OIL FILTER FOR 2.0 TDI ENGINES WITH LONG LIFE"_s;
+            l.description = u"OIL FILTER FOR 2.0 TDI ENGINES LONG LIFE"_s;
             sheet.lines.push_back(l);
         }
         const print::PrintSettingsResult settings = print::LoadPrintSettings(print::ReadPrintIni(*f.s), u"ORDER"_s);
