@@ -215,17 +215,18 @@ private:
             fault(rule, S("…and %1 more invoices whose totals differ from their lines").arg(shown - 20));
     }
 
-    /// What the open documents hold of each stocked part (deleted documents, location Z, hold none).
+    /// What the open documents hold of each stocked part (deleted documents, location Z, and
+    /// estimates, location E, hold none).
     QHash<QString, double> heldByOpenDocuments()
     {
         QHash<QString, double> held;
         const QString head = S("Invhead"), line = S("InvLine");
         for (const QVariantList &row :
              query(S("SELECT l.%1, SUM(l.%2) FROM %3 l JOIN %4 h ON h.%5 = l.%6 WHERE l.%7 = ? "
-                     "AND (h.%8 IS NULL OR h.%8 <> ?) AND l.%1 IS NOT NULL GROUP BY l.%1")
+                     "AND (h.%8 IS NULL OR h.%8 NOT IN (?, ?)) AND l.%1 IS NOT NULL GROUP BY l.%1")
                        .arg(f(line, S("Part ID")), f(line, S("Quantity")), t(line), t(head), f(head, S("Invoice #")),
                             f(line, S("Invoice #")), f(line, S("Type #")), f(head, S("Location"))),
-                   {S("s1"), S("Z")}))
+                   {S("s1"), S("Z"), S("E")}))
             held.insert(row.value(0).toString(), row.value(1).toDouble());
         return held;
     }

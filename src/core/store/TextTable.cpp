@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <cmath>
+
 namespace lumora::store {
 
 namespace {
@@ -217,7 +219,9 @@ std::optional<QVariantList> ParseTextTableLine(const TextTableSchema &schema, co
             const qlonglong n = t.toLongLong(&ok);
             if (!ok) {
                 const double d = t.toDouble(&ok);
-                values << qlonglong(d);
+                // A value beyond a whole number's range (or not a number) is refused, not wrapped.
+                ok = ok && std::isfinite(d) && std::fabs(d) < 9.0e18;
+                values << (ok ? qlonglong(d) : qlonglong(0));
             } else {
                 values << n;
             }

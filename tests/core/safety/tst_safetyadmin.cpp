@@ -76,9 +76,9 @@ private Q_SLOTS:
         SoundBooks b;
         const QString target = b.s->isSQLite() ? b.ts.location().sqliteFile()
                                                : QDir(b.ts.dataDirectory()).filePath(S("log.txt"));
+        b.s.reset(); // closing checkpoints the journal into the file: read it as it then stands
         QFile(target).open(QIODevice::Append);
         const QByteArray before = [&] { QFile f(target); f.open(QIODevice::ReadOnly); return f.readAll(); }();
-        b.s.reset();
         // WHEN an output is pointed at it
         const Run r = admin(b.ts, args << target);
         // THEN nothing is written and the store is still sound
