@@ -197,7 +197,10 @@ private Q_SLOTS:
         ReminderFixture f;
         f.issued(500, 200, S("SMITH"), S("AB12CDE"),
                  Row{{S("Mobile"), S("07700")}, {S("E-Mail"), S("smith@example.com")}, {S("Invoice Address"), S("1 HIGH ST\n\nTOWN")}});
-        f.issued(501, 201, S("JONES"), S("XY99ZZZ"), Row{{S("E-Mail"), S("jones@example.com\r\nBcc: all@example.com")}});
+        f.issued(501, 201, S("JONES"), S("XY99ZZZ"));
+        // An address with a line break, as a store written before the store refused them may hold.
+        f.s->exec(S("UPDATE \"Customer\" SET \"E-Mail\" = ? WHERE \"Customer ID\" = ?"),
+                  {S("jones@example.com\r\nBcc: all@example.com"), 201});
         f.addOpenInvoice(502, 200);
         f.reminders.set(500, S("MOT"), QDate(2026, 6, 1));
         f.reminders.set(501, S("MOT"), QDate(2026, 5, 1));
@@ -320,7 +323,9 @@ private Q_SLOTS:
         ReminderFixture f;
         f.issued(500, 200, S("SMITH"), S("AB12CDE"), Row{{S("E-Mail"), S("smith@example.com")}});
         f.issued(501, 201, S("JONES"), S("XY99ZZZ"));
-        f.issued(502, 202, S("EVANS"), S("EV11ANS"), Row{{S("E-Mail"), S("evans@example.com\nBcc: all@example.com")}});
+        f.issued(502, 202, S("EVANS"), S("EV11ANS"));
+        f.s->exec(S("UPDATE \"Customer\" SET \"E-Mail\" = ? WHERE \"Customer ID\" = ?"),
+                  {S("evans@example.com\nBcc: all@example.com"), 202});
         f.issued(503, 203, S("LATER"), S("LA73RRR"), Row{{S("E-Mail"), S("later@example.com")}});
         for (int i : {500, 501, 502})
             f.reminders.set(i, S("MOT"), QDate(2026, 6, 10 + i - 500));
