@@ -459,7 +459,7 @@ void reportDocument(AdminContext &c, EditorRun &run, int invoiceNo)
         line.insert(S("UnitPriceLU"), money2(v.unitPriceLU));
         line.insert(S("LineTotal"), money2(v.lineTotal));
         lines.append(line);
-        c.out->line(S("  %1 %2 %3 %4 x %5 = %6")
+        c.out->line(S("  %1 %2 %3 %4 %5 x %6 = %7")
                         .arg(number(l.lineNo), 6)
                         .arg(l.type, 2)
                         .arg(v.stockLU, -16)

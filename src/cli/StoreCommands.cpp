@@ -9,6 +9,7 @@
 #include "platform/SystemInfo.h"
 #include "store/Csv.h"
 #include "store/Sequence.h"
+#include "store/RecordLock.h"
 #include "store/Sessions.h"
 #include "store/TextIndex.h"
 
@@ -253,14 +254,15 @@ int cmdLock(AdminContext &c)
     store::Sessions sessions(*c.store, identity(*c.clock), *c.clock);
     c.out->object.insert(QStringLiteral("table"), table);
     c.out->object.insert(QStringLiteral("key"), key);
-    if (!sessions.tryLock(table, key)) {
+    store::RecordLock lock(&sessions, table, key);
+    if (!lock) {
         c.out->object.insert(QStringLiteral("locked"), false);
         c.out->line(QStringLiteral("in use"));
         return c.out->finish(Refused, QStringLiteral("%1 %2 is in use elsewhere").arg(table, key));
     }
     c.out->object.insert(QStringLiteral("locked"), true);
     if (c.args.at(1) == QLatin1String("try")) {
-        sessions.unlock(table, key);
+        lock.release();
         c.out->line(QStringLiteral("free"));
         return c.out->finish(Ok);
     }
@@ -270,7 +272,7 @@ int cmdLock(AdminContext &c)
     const int seconds = c.isSet(QStringLiteral("seconds")) ? c.option(QStringLiteral("seconds")).toInt() : -1;
     for (int waited = 0; !g_stop && (seconds < 0 || waited < seconds * 10); ++waited)
         QThread::msleep(100);
-    sessions.unlock(table, key);
+    lock.release();
     return c.out->finish(Ok);
 }
 

@@ -106,7 +106,19 @@ ScriptedPrompter::Step ScriptedPrompter::take(Kind kind, const QString &text)
         m_failures << msg;
         QTest::qFail(qPrintable(msg), __FILE__, __LINE__);
     }
+    // What happens elsewhere while the message is on screen.
+    if (s.meanwhile)
+        s.meanwhile();
     return s;
+}
+
+ScriptedPrompter &ScriptedPrompter::meanwhile(std::function<void()> action)
+{
+    if (m_steps.isEmpty())
+        QTest::qFail("meanwhile() needs an expectation to attach to", __FILE__, __LINE__);
+    else
+        m_steps.last().meanwhile = std::move(action);
+    return *this;
 }
 
 bool ScriptedPrompter::verifyDone()

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace lumora::test {
 
 /// A Prompter that is told the expected dialogue in order: each prompt must match the next
@@ -28,6 +30,10 @@ public:
     ScriptedPrompter &expectPassword(const QString &text, std::optional<QString> answer);
     ScriptedPrompter &expectFile(const QString &caption, std::optional<QString> answer);
     ScriptedPrompter &expectFolder(const QString &caption, std::optional<QString> answer);
+
+    /// Runs `action` while the last expected prompt is on screen, before it is answered: what
+    /// another workstation does while this one waits for the user.
+    ScriptedPrompter &meanwhile(std::function<void()> action);
 
     /// True when every expectation was used and nothing unexpected came; otherwise fails the test.
     bool verifyDone();
@@ -52,6 +58,7 @@ private:
         bool yes = false;
         platform::Answer answer = platform::Answer::Cancel;
         std::optional<QString> value;
+        std::function<void()> meanwhile;
     };
     static Step make(Kind kind, const QString &text);
     Step take(Kind kind, const QString &text);

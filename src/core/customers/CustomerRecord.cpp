@@ -6,6 +6,7 @@
 #include "customers/AccountCodes.h"
 #include "customers/CardVault.h"
 #include "platform/Prompter.h"
+#include "store/RecordLock.h"
 #include "store/Sequence.h"
 #include "store/Sessions.h"
 #include "store/Store.h"
@@ -177,13 +178,12 @@ Outcome CustomerEditor::openExisting(int customerId, int ownInvoice)
     const Outcome free = CheckCustomerFree(m_ctx, customerId, ownInvoice);
     if (!free.isDone())
         return free;
-    if (m_ctx.sessions) {
-        if (!m_ctx.sessions->tryLock(kCustomer, CustomerLockKey(customerId))) {
-            m_ctx.prompter.inform(kInUseElsewhere);
-            return Outcome::refused(kInUseElsewhere);
-        }
-        m_locked = true;
+    store::RecordLock lock(m_ctx.sessions, kCustomer, CustomerLockKey(customerId));
+    if (!lock) {
+        m_ctx.prompter.inform(kInUseElsewhere);
+        return Outcome::refused(kInUseElsewhere);
     }
+    m_lock = std::move(lock);
     m_row = *row;
     m_id = customerId;
     m_new = false;
@@ -435,9 +435,7 @@ Outcome CustomerEditor::closeIdle()
 
 void CustomerEditor::close()
 {
-    if (m_locked && m_ctx.sessions)
-        m_ctx.sessions->unlock(kCustomer, CustomerLockKey(m_id));
-    m_locked = false;
+    m_lock.release();
 }
 
 // ---- deleting --------------------------------------------------------------------------------

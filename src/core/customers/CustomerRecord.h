@@ -2,6 +2,7 @@
 #pragma once
 
 #include "customers/CustomerContext.h"
+#include "store/RecordLock.h"
 #include "store/Row.h"
 
 #include <QList>
@@ -112,7 +113,7 @@ private:
     store::Row m_row;
     int m_id = -1;
     bool m_new = false;
-    bool m_locked = false;
+    store::RecordLock m_lock; ///< the record, held against other workstations while open
     QString m_nameAtOpening;
     QString m_codeAtEntry;
     std::optional<QString> m_newCard;

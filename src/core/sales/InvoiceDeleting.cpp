@@ -11,6 +11,8 @@
 #include "sales/InvoiceLines.h"
 #include "stock/Movements.h"
 #include "stock/PartRules.h"
+#include "stock/StockLevels.h"
+#include "store/RecordLock.h"
 #include "store/Store.h"
 
 
@@ -35,8 +37,10 @@ bool isStocked(const Row &line)
 }
 
 /// Gives a stocked line's quantity back to its stock record (a part without one gets a record
-/// made from the line) and reruns the part's order calculation, inside the caller's transaction.
-void ReturnLineToStock(store::Store &st, int invoiceNo, const Row &line, QStringList &log)
+/// made from the line), then runs the part's stock level review and order calculation, inside
+/// the caller's transaction and under the record's lock.
+void ReturnLineToStock(store::Store &st, stock::StockLevels &levels, const std::function<void(const QString &)> &review,
+                       int invoiceNo, const Row &line, QStringList &log)
 {
     const QString partId = line.text(S("Part ID")).trimmed();
     if (partId.isEmpty())
@@ -48,7 +52,10 @@ void ReturnLineToStock(store::Store &st, int invoiceNo, const Row &line, QString
     }
     if (stock->text(S("Type #")) != QLatin1String("s1"))
         return;
-    GiveLineBackToStock(st, invoiceNo, *stock, line, log);
+    GiveLineBackToStock(levels, invoiceNo, line, log);
+    // The line rules' order: the stock level review, then the order calculation.
+    if (review)
+        review(partId);
     purchasing::CalculateOrder(st, partId, [&log](const QString &l) { log << l; });
 }
 
@@ -93,8 +100,8 @@ DeleteDocumentResult DeleteOpenDocument(EditorServices &s, int invoiceNo,
         return R::Nothing;
     // The document is held from here to the end: an editor elsewhere keeps it from us, and it
     // keeps any editor from it while it is being deleted.
-    HeldRecordLocks docLock(s.sessions);
-    if (!docLock.take(kInvhead, QString::number(invoiceNo))) {
+    const store::RecordLock docLock(s.sessions, kInvhead, QString::number(invoiceNo));
+    if (!docLock) {
         prompter.inform(editor_text::inUseElsewhere());
         return R::Refused;
     }
@@ -152,7 +159,7 @@ DeleteDocumentResult DeleteOpenDocument(EditorServices &s, int invoiceNo,
             return R::Refused;
     }
     // Every stock record must be free before the first change.
-    HeldRecordLocks stockLocks(s.sessions);
+    store::RecordLocks stockLocks(s.sessions);
     for (const Row &line : lines) {
         const QString partId = line.text(S("Part ID"));
         if (!isStocked(line) || partId.isEmpty() || st.count(kStock, {store::Equals(S("Part ID"), partId)}) == 0)
@@ -164,13 +171,15 @@ DeleteDocumentResult DeleteOpenDocument(EditorServices &s, int invoiceNo,
     }
 
     QStringList entries;
+    stock::StockLevels levels(st, s.clock, computerName);
+    const bool review = header->integer(S("Customer ID")) != 3;
     if (!writeOff) {
         store::Transaction tx(st);
         removeOrders();
         for (const Row &line : lines) {
             if (!isStocked(line))
                 continue;
-            ReturnLineToStock(st, invoiceNo, line, entries);
+            ReturnLineToStock(st, levels, review ? s.reviewStockLevel : nullptr, invoiceNo, line, entries);
             entries << docNo + S(" - INVOICE DELETED ") + customerName + S(" - Parts returned to stock");
         }
         st.update(kInvhead, Row{{S("Location"), S("Z")}}, {store::Equals(kNo, invoiceNo)});
@@ -183,7 +192,6 @@ DeleteDocumentResult DeleteOpenDocument(EditorServices &s, int invoiceNo,
         store::Transaction tx(st);
         removeOrders();
         entries << docNo + S(" - INVOICE DELETED ") + customerName + S(" - Parts NOT returned to stock");
-        stock::MovementWriter movements(st, s.clock);
         for (const Row &line : lines) {
             const QString partId = line.text(S("Part ID"));
             if (!isStocked(line) || partId.isEmpty())
@@ -191,14 +199,11 @@ DeleteDocumentResult DeleteOpenDocument(EditorServices &s, int invoiceNo,
             const auto rec = st.findKey(kStock, {partId});
             if (!rec)
                 continue; // no stock record: nothing is allocated to write off
-            const double qty = line.number(S("Quantity"));
-            st.update(kStock, Row{{S("Allocated"), RoundMoney(2, rec->number(S("Allocated")) - qty)}},
-                      {store::Equals(S("Part ID"), partId)});
-            entries << docNo + S("INVOICE LINE DELETE - ") + rec->text(S("Stock #")) + S(" x ") + QuantityText(qty)
-                    + S(" - NOT TO STOCK");
             const QString partNo = line.text(S("Stock #")).isEmpty() ? rec->text(S("Stock #")) : line.text(S("Stock #"));
-            movements.write(stock::Movement::invoiceWriteOff(computerName, partId, partNo, RoundMoney(2, qty),
-                                                             stock::MoneyOf(line, S("Cost Price"))));
+            entries << levels
+                           .writeOff(stock::WriteOffKind::DocumentDeleted, partId, line.number(S("Quantity")), docNo,
+                                     partNo, stock::MoneyOf(line, S("Cost Price")))
+                           .log;
         }
         st.update(kInvhead, Row{{S("Location"), S("Z")}}, {store::Equals(kNo, invoiceNo)});
         tx.commit();

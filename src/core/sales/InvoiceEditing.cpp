@@ -10,6 +10,8 @@
 #include "print/NumberFormat.h"
 #include "purchasing/OrderCalculation.h"
 #include "sales/InvoiceLines.h"
+#include "stock/StockLevels.h"
+#include "store/RecordLock.h"
 #include "store/Sequence.h"
 #include "store/Sessions.h"
 #include "store/Store.h"
@@ -135,9 +137,7 @@ void InvoiceEditing::take(int invoiceNo)
 
 void InvoiceEditing::release()
 {
-    if (m_locked && m_s.sessions)
-        m_s.sessions->unlock(kInvhead, QString::number(m_invoiceNo));
-    m_locked = false;
+    m_lock.release();
 }
 
 bool InvoiceEditing::openNew(const QString &location)
@@ -150,8 +150,7 @@ bool InvoiceEditing::openNew(const QString &location)
         return false;
     }
     m_s.store.insert(kInvhead, m_data.newHeader(number, location));
-    if (m_s.sessions)
-        m_locked = m_s.sessions->tryLock(kInvhead, QString::number(number));
+    m_lock = store::RecordLock(m_s.sessions, kInvhead, QString::number(number));
     take(number);
     writeLog((location == QLatin1String("E") ? S("NEW ESTIMATE ") : S("NEW INVOICE ")) + QString::number(number));
     return true;
@@ -159,16 +158,14 @@ bool InvoiceEditing::openNew(const QString &location)
 
 Outcome InvoiceEditing::openExisting(int invoiceNo)
 {
-    if (m_s.sessions && !m_s.sessions->tryLock(kInvhead, QString::number(invoiceNo))) {
+    store::RecordLock lock(m_s.sessions, kInvhead, QString::number(invoiceNo));
+    if (!lock) {
         m_s.prompter.inform(editor_text::inUseElsewhere());
         return Outcome::refused(editor_text::inUseElsewhere());
     }
-    if (!m_data.header(invoiceNo)) {
-        if (m_s.sessions)
-            m_s.sessions->unlock(kInvhead, QString::number(invoiceNo));
+    if (!m_data.header(invoiceNo))
         return Outcome::refused(S("There is no open document %1").arg(invoiceNo));
-    }
-    m_locked = m_s.sessions != nullptr;
+    m_lock = std::move(lock);
     take(invoiceNo);
     writeLog(QString::number(invoiceNo) + S(" OPENED"));
     return Outcome::done();
@@ -400,15 +397,17 @@ Outcome InvoiceEditing::switchToEarlier(int earlier, int id)
         return Outcome::done();
     }
     const QString earlierKey = QString::number(earlier);
-    if (lockedByAnyone(kInvhead, earlierKey) || (m_s.sessions && !m_s.sessions->tryLock(kInvhead, earlierKey))) {
+    if (lockedByAnyone(kInvhead, earlierKey)) {
         m_s.prompter.inform(editor_text::switchNotPossible(k));
         return Outcome::refused(editor_text::switchNotPossible(k));
     }
-    // From here this editor holds the earlier document too.
-    auto unlockEarlier = [&] {
-        if (m_s.sessions)
-            m_s.sessions->unlock(kInvhead, earlierKey);
-    };
+    // From here this editor holds the earlier document too; it lets go of it on any way out
+    // but the switch.
+    store::RecordLock earlierLock(m_s.sessions, kInvhead, earlierKey);
+    if (!earlierLock) {
+        m_s.prompter.inform(editor_text::switchNotPossible(k));
+        return Outcome::refused(editor_text::switchNotPossible(k));
+    }
     writeLog(num + S(" - INVOICE - user selected to use earlier ") + k + S(" - ") + name);
 
     bool transfer = true;
@@ -417,19 +416,17 @@ Outcome InvoiceEditing::switchToEarlier(int earlier, int id)
         if (!transfer && !m_s.prompter.confirm(editor_text::previousNotTransfer(k))) {
             // Use the earlier document; the current one stays as it is.
             release();
-            m_locked = m_s.sessions != nullptr;
+            m_lock = std::move(earlierLock);
             take(earlier);
             activate();
             return Outcome::done();
         }
     }
-    try {
+    {
         if (!transfer) {
             const Outcome returned = ReturnAllLinesAndDelete(m_s, m_invoiceNo);
-            if (!returned.isDone()) {
-                unlockEarlier();
+            if (!returned.isDone())
                 return returned;
-            }
         }
         store::Transaction tx(m_s.store);
         if (transfer) {
@@ -456,12 +453,9 @@ Outcome InvoiceEditing::switchToEarlier(int earlier, int id)
         }
         m_s.store.remove(kInvhead, {store::Equals(kNo, m_invoiceNo)});
         tx.commit();
-    } catch (...) {
-        unlockEarlier();
-        throw;
     }
     release();
-    m_locked = m_s.sessions != nullptr;
+    m_lock = std::move(earlierLock);
     take(earlier);
     activate();
     return Outcome::done();
@@ -670,19 +664,23 @@ InvoiceEditing::CloseResult InvoiceEditing::close(bool byInactivity)
 Outcome ReturnAllLinesAndDelete(EditorServices &s, int invoiceNo)
 {
     const auto lines = s.store.select(kInvLine, {store::Equals(kNo, invoiceNo)}, {{S("Line #")}});
-    QStringList parts;
-    // Every stock record must be free before anything is changed.
+    // Every stock record is held before anything is read for the change or written.
+    store::RecordLocks locks(s.sessions);
     for (const Row &line : lines) {
         if (line.text(S("Type #")) != QLatin1String("s1") || line.text(S("Part ID")).isEmpty())
             continue;
-        const QString partId = line.text(S("Part ID"));
-        if (s.sessions && s.sessions->isLockedElsewhere(S("Stock"), partId)) {
+        if (!locks.take(S("Stock"), line.text(S("Part ID")))) {
             s.prompter.inform(editor_text::cannotReturnToStock());
             return Outcome::refused(editor_text::cannotReturnToStock());
         }
     }
+    const auto header = s.store.findKey(kInvhead, {invoiceNo});
+    const bool review = s.reviewStockLevel && (!header || header->integer(kCustId) != 3);
+    QStringList entries;
     {
         store::Transaction tx(s.store);
+        stock::StockLevels levels(s.store, s.clock);
+        QStringList parts;
         for (const Row &line : lines) {
             if (line.text(S("Type #")) != QLatin1String("s1") || line.text(S("Part ID")).isEmpty())
                 continue;
@@ -690,18 +688,23 @@ Outcome ReturnAllLinesAndDelete(EditorServices &s, int invoiceNo)
             const auto stock = s.store.findKey(S("Stock"), {partId});
             if (!stock || stock->text(S("Type #")) != QLatin1String("s1"))
                 continue;
-            QStringList entries;
-            GiveLineBackToStock(s.store, invoiceNo, *stock, line, entries);
-            parts << partId;
-            if (s.log)
-                for (const QString &entry : entries)
-                    s.log(entry);
+            GiveLineBackToStock(levels, invoiceNo, line, entries);
+            if (!parts.contains(partId))
+                parts << partId;
         }
         s.store.remove(kInvLine, {store::Equals(kNo, invoiceNo)});
+        // The line rules' order: the stock level review, then the order calculation.
+        for (const QString &partId : std::as_const(parts)) {
+            if (review)
+                s.reviewStockLevel(partId);
+            purchasing::CalculateOrder(s.store, partId, [&entries](const QString &l) { entries << l; });
+        }
         tx.commit();
     }
-    for (const QString &partId : parts)
-        purchasing::CalculateOrder(s.store, partId, s.log);
+    locks.releaseAll();
+    if (s.log)
+        for (const QString &entry : std::as_const(entries))
+            s.log(entry);
     return Outcome::done();
 }
 

@@ -4,6 +4,7 @@
 #include "customers/CustomerContext.h"
 #include "sales/InvoiceData.h"
 #include "sales/OpenInvoiceList.h"
+#include "store/RecordLock.h"
 
 #include <QString>
 #include <QStringList>
@@ -43,6 +44,9 @@ struct EditorServices {
     std::function<void(const QString &)> log;
     /// Draws the next document number; empty: the Sequence counter "Invoice #". -1 means failure.
     std::function<int()> drawInvoiceNumber;
+    /// The stock level review of a part whose stock a document changed (customers other than 3),
+    /// run inside the transaction before the part's order calculation; empty: no review.
+    std::function<void(const QString &partId)> reviewStockLevel;
 };
 
 /// The editor's messages, character for character.
@@ -221,7 +225,7 @@ private:
     EditorServices m_s;
     InvoiceData m_data;
     int m_invoiceNo = 0;
-    bool m_locked = false;
+    store::RecordLock m_lock; ///< the open document, held against other workstations
     bool m_estimate = false;
     bool m_stockAdjust = true;
     bool m_directSupply = false;

@@ -13,6 +13,8 @@
 #include "sales/InvoiceEditing.h"
 #include "stock/Movements.h"
 #include "stock/PartRules.h"
+#include "stock/StockLevels.h"
+#include "store/RecordLock.h"
 #include "store/Sequence.h"
 #include "store/Sessions.h"
 #include "store/Store.h"
@@ -65,39 +67,6 @@ void writeLog(const EditorServices &s, const QString &entry)
 }
 
 } // namespace
-
-HeldRecordLocks::~HeldRecordLocks()
-{
-    try {
-        releaseAll();
-    } catch (const store::StoreError &) {
-        // A lock that cannot be released dies with the session.
-    }
-}
-
-bool HeldRecordLocks::take(const QString &table, const QString &key)
-{
-    if (!m_sessions)
-        return true;
-    switch (m_sessions->take(table, key)) {
-    case store::Sessions::Take::HeldElsewhere:
-        return false;
-    case store::Sessions::Take::AlreadyHeld:
-        return true; // already this session's: left as it is when this work ends
-    case store::Sessions::Take::Taken:
-        break;
-    }
-    m_taken.append({table, key});
-    return true;
-}
-
-void HeldRecordLocks::releaseAll()
-{
-    while (!m_taken.isEmpty()) {
-        const auto [table, key] = m_taken.takeLast();
-        m_sessions->unlock(table, key);
-    }
-}
 
 namespace issue_text {
 QString nothingToIssue() { return S("There's nothing to issue !"); }
@@ -390,7 +359,7 @@ IssueAttempt RunIssue(EditorServices &s, const IssueOptions &o)
     store::Store &st = s.store;
     IssueAttempt out;
     store::Transaction tx(st);
-    HeldRecordLocks locks(s.sessions);
+    store::RecordLocks locks(s.sessions);
 
     const auto header = st.findKey(kInvhead, {o.invoiceNo});
     if (!header) {
@@ -456,9 +425,10 @@ IssueAttempt RunIssue(EditorServices &s, const IssueOptions &o)
         head.set(S("Mileage"), header->integer(S("Mileage")));
     st.insert(kHisthead, head);
 
-    stock::MovementWriter movements(st, s.clock);
-    // Stock figures as this issue leaves them, for a part on several lines.
-    QHash<QString, std::pair<double, double>> figures; // Part ID -> (in hand, allocated)
+    // The records were read after their locks were taken, in this transaction: the figures are
+    // current, and a part on several lines carries its figures from line to line.
+    stock::StockLevels levels(st, s.clock);
+    levels.useFigures(doc.stock);
     const QString docNo = QString::number(out.number);
     for (std::size_t i = 0; i < doc.lines.size(); ++i) {
         const DocumentLine &l = doc.lines[i];
@@ -479,19 +449,10 @@ IssueAttempt RunIssue(EditorServices &s, const IssueOptions &o)
 
         if (l.type != QLatin1String("s1") || o.directSupply)
             continue;
-        const auto rec = doc.stock.constFind(l.partId);
-        if (rec == doc.stock.constEnd())
+        if (!doc.stock.contains(l.partId))
             continue; // no stock record: there is no stock to release and nothing to total
-        auto fig = figures.constFind(l.partId);
-        if (fig == figures.constEnd())
-            fig = figures.insert(l.partId, {rec->number(S("Stock In Hand")), rec->number(S("Allocated"))});
-        const double inHand = fig->first;
-        const double allocated = std::max(0.0, RoundMoney(2, fig->second - l.quantity));
-        figures.insert(l.partId, {inHand, allocated});
-        st.update(kStock, Row{{S("Allocated"), allocated}}, {store::Equals(S("Part ID"), l.partId)});
-        stock::Movement m = stock::Movement::sale(customerName, docNo, l.partId, v.stockLU, l.quantity, v.lineTotal);
-        m.ttlStock = inHand + allocated;
-        movements.write(m);
+        levels.releaseOnIssue(l.partId,
+                              stock::Movement::sale(customerName, docNo, l.partId, v.stockLU, l.quantity, v.lineTotal));
     }
 
     st.remove(kInvLine, {store::Equals(kNo, o.invoiceNo)});

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/Outcome.h"
+#include "store/RecordLock.h"
 
 #include <QString>
 #include <QStringList>
@@ -20,24 +21,8 @@ namespace lumora::sales {
 
 struct EditorServices;
 
-/// Record locks one operation takes, released when it ends however it ends. A lock this session
-/// already held is left held; without sessions every record is free.
-class HeldRecordLocks {
-public:
-    explicit HeldRecordLocks(store::Sessions *sessions) : m_sessions(sessions) {}
-    ~HeldRecordLocks();
-    HeldRecordLocks(const HeldRecordLocks &) = delete;
-    HeldRecordLocks &operator=(const HeldRecordLocks &) = delete;
-
-    /// Takes the record's lock; false when another live session holds it.
-    bool take(const QString &table, const QString &key);
-    /// Releases the locks this object took.
-    void releaseAll();
-
-private:
-    store::Sessions *m_sessions;
-    QList<std::pair<QString, QString>> m_taken;
-};
+/// The record locks one operation takes (the name code written before store::RecordLocks uses).
+using HeldRecordLocks = store::RecordLocks;
 
 /// The messages of issuing, character for character.
 namespace issue_text {

@@ -9,10 +9,10 @@
 #include "sales/InvoiceEditing.h"
 #include "stock/Movements.h"
 #include "stock/PartRules.h"
+#include "stock/StockLevels.h"
+#include "store/RecordLock.h"
 #include "store/Sessions.h"
 #include "store/Store.h"
-
-#include <QRegularExpression>
 
 #include <cmath>
 
@@ -29,25 +29,6 @@ using S = QString;
 const QString kStock = QStringLiteral("Stock");
 const QString kLine = QStringLiteral("InvLine");
 
-
-/// Runs an action when the scope is left, however it is left.
-class ScopeExit {
-public:
-    explicit ScopeExit(std::function<void()> f) : m_f(std::move(f)) {}
-    ~ScopeExit()
-    {
-        try {
-            m_f();
-        } catch (...) {
-            // A lock that cannot be released dies with the session.
-        }
-    }
-    ScopeExit(const ScopeExit &) = delete;
-    ScopeExit &operator=(const ScopeExit &) = delete;
-
-private:
-    std::function<void()> m_f;
-};
 
 double two(double v)
 {
@@ -74,38 +55,33 @@ void MakeStockRecordFromLine(store::Store &st, const Row &line)
     }
     const Money price = stock::MoneyOf(line, S("Unit Price"));
     const Money cost = stock::MoneyOf(line, S("Cost Price"));
-    st.insert(kStock, Row{{S("Part ID"), partId},
-                          {S("Description"), line.text(S("Description"))},
-                          {S("Stock #"), stockNo},
-                          {S("Supplier #"), stock::kSupplierNone},
-                          {S("Vat Code"), line.text(S("Vat Code"))},
-                          {S("Type #"), line.text(S("Type #"))},
-                          {S("Lock"), false},
-                          {S("SellQty"), 1},
-                          {S("Minimum Stock"), 1},
-                          {S("Buy in lots of"), 1},
-                          {S("Stock In Hand"), line.number(S("Quantity"))},
-                          {S("Retail Price"), QVariant::fromValue(price)},
-                          {S("Trade Price"), QVariant::fromValue(price)},
-                          {S("Cost Price"), QVariant::fromValue(cost)},
-                          {S("BasePrice"), QVariant::fromValue(cost)},
-                          {S("ListPrice"), QVariant::fromValue(stock::ListPriceOf(st, stockNo))}});
+    stock::StockLevels::createRecord(st,
+                                     Row{{S("Part ID"), partId},
+                                         {S("Description"), line.text(S("Description"))},
+                                         {S("Stock #"), stockNo},
+                                         {S("Supplier #"), stock::kSupplierNone},
+                                         {S("Vat Code"), line.text(S("Vat Code"))},
+                                         {S("Type #"), line.text(S("Type #"))},
+                                         {S("Lock"), false},
+                                         {S("SellQty"), 1},
+                                         {S("Minimum Stock"), 1},
+                                         {S("Buy in lots of"), 1},
+                                         {S("Retail Price"), QVariant::fromValue(price)},
+                                         {S("Trade Price"), QVariant::fromValue(price)},
+                                         {S("Cost Price"), QVariant::fromValue(cost)},
+                                         {S("BasePrice"), QVariant::fromValue(cost)},
+                                         {S("ListPrice"), QVariant::fromValue(stock::ListPriceOf(st, stockNo))}},
+                                     line.number(S("Quantity")));
 }
 
-void GiveLineBackToStock(store::Store &st, int invoiceNo, const Row &stock, const Row &line, QStringList &log)
+void GiveLineBackToStock(stock::StockLevels &levels, int invoiceNo, const Row &line, QStringList &log)
 {
-    const double qty = line.number(S("Quantity"));
-    Row change;
-    const double oldInHand = stock.number(S("Stock In Hand"));
-    const Money lineCost = stock::MoneyOf(line, S("Cost Price"));
-    if (oldInHand == 0 && !line.isNull(S("Cost Price")) && lineCost != stock::MoneyOf(stock, S("Cost Price")))
-        change.set(S("Cost Price"), QVariant::fromValue(lineCost));
-    const double inHand = two(qty + oldInHand);
-    change.set(S("Stock In Hand"), inHand);
-    change.set(S("Allocated"), two(stock.number(S("Allocated")) - qty));
-    st.update(kStock, change, {{S("Part ID"), S("="), stock.text(S("Part ID"))}});
-    log << QString::number(invoiceNo) + S(" - DELETED from INVOICE - ") + stock.text(S("Stock #")) + S(" x ")
-            + QuantityText(qty) + S(" = ") + QuantityText(inHand);
+    const auto change =
+        levels.returnToStock(line.text(S("Part ID")).trimmed(), line.number(S("Quantity")), QString::number(invoiceNo),
+                             line.isNull(S("Cost Price")) ? std::nullopt
+                                                          : std::optional<Money>(stock::MoneyOf(line, S("Cost Price"))));
+    if (change.found)
+        log << change.log;
 }
 
 namespace lines_text {
@@ -189,7 +165,7 @@ QString oneOffNotEditable()
 
 QString QuantityText(double quantity)
 {
-    return QString::number(quantity, 'f', 2).remove(QRegularExpression(QStringLiteral("\\.?0+$")));
+    return stock::QuantityText(quantity);
 }
 
 bool SameLineNumber(double a, double b)
@@ -214,7 +190,8 @@ double NextLineNumber(const std::vector<double> &lineNos, std::optional<double> 
     return WholeLineNumber(last) + 1;
 }
 
-InvoiceLines::InvoiceLines(InvoiceData &data, EditorServices &services) : m_data(data), m_services(services)
+InvoiceLines::InvoiceLines(InvoiceData &data, EditorServices &services)
+    : m_data(data), m_services(services), m_review(services.reviewStockLevel)
 {
 }
 
@@ -244,15 +221,29 @@ void InvoiceLines::renumberFrom(int invoiceNo, int fromWhole, int step)
     }
 }
 
-bool InvoiceLines::lockStock(const QString &partId)
+store::RecordLock InvoiceLines::lockStock(const QString &partId)
 {
-    return !m_services.sessions || m_services.sessions->tryLock(kStock, partId);
+    return store::RecordLock(m_services.sessions, kStock, partId);
 }
 
-void InvoiceLines::unlockStock(const QString &partId)
+stock::StockLevels InvoiceLines::levels()
 {
-    if (m_services.sessions && !partId.isEmpty())
-        m_services.sessions->unlock(kStock, partId);
+    return stock::StockLevels(m_services.store, m_services.clock, m_computerName);
+}
+
+void InvoiceLines::afterStockChange(const QString &partId, bool review, bool calculate, QStringList &logLines)
+{
+    // The line rules' order: the stock level review first, then the order calculation.
+    if (review && m_review)
+        m_review(partId);
+    if (calculate)
+        purchasing::CalculateOrder(m_services.store, partId, [&](const QString &l) { logLines << l; });
+}
+
+bool InvoiceLines::reviewsFor(int invoiceNo)
+{
+    const auto header = m_data.header(invoiceNo);
+    return !header || header->integer(S("Customer ID")) != 3;
 }
 
 void InvoiceLines::flush(const QStringList &logLines)
@@ -290,20 +281,18 @@ AddLineOutcome InvoiceLines::addLine(const LinesDocument &doc, const PickedPart 
     const double qty = two(pick.quantity);
 
     QStringList logLines;
-    QString lockedPart;
-    bool review = false;
     // The stock record is locked before anything of the line is written, and released once the
     // work is committed or abandoned.
+    store::RecordLock stockLock;
     if (type == S("s1") && doc.stockAdjust && !doc.estimate
         && st.count(kStock, {{S("Part ID"), S("="), pick.partId}}) > 0) {
-        if (!lockStock(pick.partId)) {
+        stockLock = lockStock(pick.partId);
+        if (!stockLock) {
             m_services.prompter.error(lines_text::stockLockRefused());
             out.kind = AddLineOutcome::Kind::Refused;
             return out;
         }
-        lockedPart = pick.partId;
     }
-    const ScopeExit release([&] { unlockStock(lockedPart); });
     {
         store::Transaction tx(st);
         double lineNo = pick.lineNo;
@@ -329,17 +318,18 @@ AddLineOutcome InvoiceLines::addLine(const LinesDocument &doc, const PickedPart 
             line.set(S("Staff #"), pick.staff);
 
         if (type == S("s1")) {
-            const auto stock = st.findKey(kStock, {pick.partId});
-            if (doc.stockAdjust && !doc.estimate && stock && lockedPart == pick.partId) {
-                line.set(S("Vat Code"), stock->text(S("Vat Code")));
-                allocate(doc.invoiceNo, *stock, pick.partNo, qty, logLines);
+            if (stockLock) {
+                // Read after the lock, inside this transaction: the figures are current.
+                if (const auto stock = st.findKey(kStock, {pick.partId})) {
+                    line.set(S("Vat Code"), stock->text(S("Vat Code")));
+                    logLines << levels().allocate(pick.partId, qty, docNo, pick.partNo).log;
+                }
             }
             if (doc.estimate) {
-                const double inHand = stock ? stock->number(S("Stock In Hand")) : 0;
+                const auto figures = levels().read(pick.partId);
                 logLines << docNo + S(" - ESTIMATE ADDED - ") + pick.partNo + S(" x ") + QuantityText(qty) + S(" = ")
-                        + QuantityText(inHand) + S(" NO CHANGE");
+                        + QuantityText(figures ? figures->inHand : 0) + S(" NO CHANGE");
             }
-            review = customer != 3;
         }
 
         {
@@ -368,17 +358,16 @@ AddLineOutcome InvoiceLines::addLine(const LinesDocument &doc, const PickedPart 
             }
             if (oneOff)
                 applyOneOff(doc.invoiceNo, pick, plan);
-            if (type == S("s1") && !doc.estimate)
-                purchasing::CalculateOrder(st, pick.partId, [&](const QString &l) { logLines << l; });
+            if (type == S("s1"))
+                afterStockChange(pick.partId, customer != 3, !doc.estimate, logLines);
             tx.commit();
         }
         out.lineNo = lineNo;
     }
+    stockLock.release();
     flush(logLines);
     out.kind = AddLineOutcome::Kind::Added;
     out.focusStaff = type == S("s2");
-    if (review && m_review)
-        m_review(pick.partId);
 
     if (pick.supplier == stock::kSupplierVarn && !doc.estimate && !m_netReportDirectory.isEmpty()
         && stock::IsInNilStockList(m_netReportDirectory, pick.partNo)) {
@@ -444,63 +433,63 @@ void InvoiceLines::applyOneOff(int invoiceNo, const PickedPart &pick, const OneO
                                {S("OneOff"), plan.oneOff}, {S("Invoice #"), invoiceNo}});
 }
 
-bool InvoiceLines::returnToStock(const LinesDocument &doc, const Row &line, QStringList &logLines,
-                                 QString &lockedPart, bool &calculate)
+bool InvoiceLines::holdsShelfStock(const LinesDocument &doc, const Row &line)
+{
+    const QString partId = line.text(S("Part ID")).trimmed();
+    if (partId.isEmpty() || !doc.stockAdjust || doc.estimate)
+        return false;
+    const auto stock = m_services.store.findKey(kStock, {partId});
+    return stock && stock->text(S("Type #")) == S("s1");
+}
+
+bool InvoiceLines::returnToStock(const LinesDocument &doc, const Row &line, bool locked, QStringList &logLines)
 {
     store::Store &st = m_services.store;
     const QString partId = line.text(S("Part ID")).trimmed();
     // A line without a part has no stock to give back (and must not make a blank stock record).
     if (partId.isEmpty())
-        return true;
+        return false;
     const auto stock = st.findKey(kStock, {partId});
     if (!stock) {
         MakeStockRecordFromLine(st, line);
-        return true;
-    }
-    if (!doc.stockAdjust || doc.estimate || stock->text(S("Type #")) != S("s1"))
-        return true;
-    if (!lockStock(partId)) {
-        m_services.prompter.error(lines_text::returnLockRefused());
         return false;
     }
-    lockedPart = partId;
-    GiveLineBackToStock(st, doc.invoiceNo, *stock, line, logLines);
-    calculate = true;
+    if (!locked || !doc.stockAdjust || doc.estimate || stock->text(S("Type #")) != S("s1"))
+        return false;
+    auto stockLevels = levels();
+    GiveLineBackToStock(stockLevels, doc.invoiceNo, line, logLines);
     return true;
 }
 
 bool InvoiceLines::returnAndDeleteLine(const LinesDocument &doc, double lineNo)
 {
     store::Store &st = m_services.store;
+    const auto found = findLine(doc.invoiceNo, lineNo);
+    if (!found)
+        return false;
+    const QString partId = found->text(S("Part ID")).trimmed();
+    // The stock record is held before it is read, and the refusal is told before anything starts.
+    store::RecordLock stockLock;
+    if (holdsShelfStock(doc, *found)) {
+        stockLock = lockStock(partId);
+        if (!stockLock) {
+            m_services.prompter.error(lines_text::returnLockRefused());
+            return false;
+        }
+    }
     QStringList logLines;
-    QString lockedPart;
-    bool calculate = false;
-    QString partId;
     {
         store::Transaction tx(st);
         const auto line = findLine(doc.invoiceNo, lineNo);
         if (!line)
             return false;
-        partId = line->text(S("Part ID"));
-        try {
-            if (!returnToStock(doc, *line, logLines, lockedPart, calculate))
-                return false;
-            m_data.deleteLine(doc.invoiceNo, line->number(S("Line #")));
-            if (calculate)
-                purchasing::CalculateOrder(st, partId, [&](const QString &l) { logLines << l; });
-            tx.commit();
-        } catch (...) {
-            unlockStock(lockedPart);
-            throw;
-        }
-        unlockStock(lockedPart);
+        if (returnToStock(doc, *line, stockLock.held(), logLines))
+            afterStockChange(partId, reviewsFor(doc.invoiceNo), true, logLines);
+        m_data.deleteLine(doc.invoiceNo, line->number(S("Line #")));
+        tx.commit();
     }
+    stockLock.release();
     flush(logLines);
-    if (calculate && m_review) {
-        const auto header = m_data.header(doc.invoiceNo);
-        if (!header || header->integer(S("Customer ID")) != 3)
-            m_review(partId);
-    }
     return true;
 }
 
@@ -568,36 +557,7 @@ DeleteLineOutcome InvoiceLines::deleteLine(const LinesDocument &doc, double line
                 return {returnAndDeleteLine(doc, storedNo) ? K::Deleted : K::Kept};
             if (!prompter.confirm(lines_text::areYouSureRecorded()))
                 return {K::Kept};
-            QStringList logLines;
-            {
-                store::Transaction tx(st);
-                if (stock) {
-                    if (!lockStock(partId)) {
-                        prompter.error(lines_text::deleteLockRefused());
-                        return {K::Kept};
-                    }
-                    try {
-                        st.update(kStock, Row{{S("Allocated"), two(stock->number(S("Allocated")) - qty)}},
-                                  {{S("Part ID"), S("="), partId}});
-                        stock::MovementWriter(st, m_services.clock)
-                            .write(stock::Movement::invoiceWriteOff(m_computerName, partId, partNo, two(qty),
-                                                                    stock::MoneyOf(*line, S("Cost Price"))));
-                        m_data.deleteLine(doc.invoiceNo, storedNo);
-                        tx.commit();
-                    } catch (...) {
-                        unlockStock(partId);
-                        throw;
-                    }
-                    unlockStock(partId);
-                } else {
-                    m_data.deleteLine(doc.invoiceNo, storedNo);
-                    tx.commit();
-                }
-            }
-            logLines << QString::number(doc.invoiceNo) + S(" - INVOICE LINE DELETED - ") + partNo + S(" x ") + QuantityText(qty)
-                    + S(" - NOT TO STOCK");
-            flush(logLines);
-            return {K::Deleted};
+            return writeOffLine(doc, *line, partNo, stock::WriteOffKind::LineDeleted, lines_text::deleteLockRefused());
         }
         // A credit line: giving it back lowers the stock by the credited quantity.
         const auto a = prompter.ask(lines_text::creditAdjustment());
@@ -607,31 +567,7 @@ DeleteLineOutcome InvoiceLines::deleteLine(const LinesDocument &doc, double line
             return {returnAndDeleteLine(doc, storedNo) ? K::Deleted : K::Kept};
         if (!prompter.confirm(lines_text::creditReallySure()))
             return {K::Kept};
-        {
-            store::Transaction tx(st);
-            if (stock) {
-                if (!lockStock(partId)) {
-                    prompter.error(lines_text::creditLockRefused());
-                    return {K::Kept};
-                }
-                try {
-                    st.update(kStock, Row{{S("Allocated"), two(stock->number(S("Allocated")) - qty)}},
-                              {{S("Part ID"), S("="), partId}});
-                    m_data.deleteLine(doc.invoiceNo, storedNo);
-                    tx.commit();
-                } catch (...) {
-                    unlockStock(partId);
-                    throw;
-                }
-                unlockStock(partId);
-            } else {
-                m_data.deleteLine(doc.invoiceNo, storedNo);
-                tx.commit();
-            }
-        }
-        flush({S("INVOICE DELETED - ") + QString::number(doc.invoiceNo) + S("-") + QuantityText(qty) + S(" x ") + partNo
-               + S(" - NOT TO STOCK")});
-        return {K::Deleted};
+        return writeOffLine(doc, *line, partNo, stock::WriteOffKind::CreditLineDeleted, lines_text::creditLockRefused());
     }
 
     if (type == S("s5")) {
@@ -669,23 +605,41 @@ DeleteLineOutcome InvoiceLines::deleteLine(const LinesDocument &doc, double line
     return plainDelete();
 }
 
-// ---- allocation shared by adding and putting an edited line back ------------------------------
-
-void InvoiceLines::allocate(int invoiceNo, const Row &stock, const QString &partNo, double qty, QStringList &logLines)
+DeleteLineOutcome InvoiceLines::writeOffLine(const LinesDocument &doc, const Row &line, const QString &partNo,
+                                             stock::WriteOffKind kind, const QString &lockRefused)
 {
-    double inHand = two(stock.number(S("Stock In Hand")) - qty);
-    const double allocated = two(stock.number(S("Allocated")) + qty);
-    QString entry = QString::number(invoiceNo) + S(" - INVOICE ADDED - ") + partNo + S(" x ") + QuantityText(qty);
-    if (inHand > 0) {
-        entry += S(" = ") + QuantityText(inHand);
-    } else {
-        // In hand never goes below nothing; allocated still takes the whole quantity.
-        inHand = 0;
-        entry += S(" from NIL STOCK POSITION");
+    using K = DeleteLineOutcome::Kind;
+    store::Store &st = m_services.store;
+    const QString partId = line.text(S("Part ID"));
+    const double lineNo = line.number(S("Line #"));
+    // Every answer is in: the record is locked, then read and written in one transaction, so a
+    // sale or return made elsewhere while the questions were on screen is kept.
+    store::RecordLock stockLock;
+    if (st.count(kStock, {store::Equals(S("Part ID"), partId)}) > 0) {
+        stockLock = lockStock(partId);
+        if (!stockLock) {
+            m_services.prompter.error(lockRefused);
+            return {K::Kept};
+        }
     }
-    m_services.store.update(kStock, Row{{S("Stock In Hand"), inHand}, {S("Allocated"), allocated}},
-                            {{S("Part ID"), S("="), stock.text(S("Part ID"))}});
-    logLines << entry;
+    QStringList logLines;
+    {
+        store::Transaction tx(st);
+        const auto current = findLine(doc.invoiceNo, lineNo);
+        if (!current)
+            return {K::Kept};
+        const double qty = current->number(S("Quantity"));
+        // Without a stock record (or its lock) nothing is written off; the deletion is still logged.
+        logLines << levels()
+                        .writeOff(kind, stockLock ? partId : QString(), qty, QString::number(doc.invoiceNo), partNo,
+                                  stock::MoneyOf(*current, S("Cost Price")))
+                        .log;
+        m_data.deleteLine(doc.invoiceNo, lineNo);
+        tx.commit();
+    }
+    stockLock.release();
+    flush(logLines);
+    return {K::Deleted};
 }
 
 double InvoiceLines::openLineNumber(int invoiceNo, std::optional<double> insertBefore)
@@ -727,32 +681,23 @@ BeginEditOutcome InvoiceLines::beginEdit(const LinesDocument &doc, double lineNo
     // The stock record is held from the return until the edit ends: putting the line back on
     // Cancel must never meet a lock taken by another workstation in between.
     if (type == S("s1") && !edit.partId.isEmpty() && doc.stockAdjust && !doc.estimate) {
-        if (!lockStock(edit.partId)) {
+        auto held = std::make_shared<store::RecordLock>(lockStock(edit.partId));
+        if (!held->held()) {
             m_services.prompter.error(lines_text::returnLockRefused());
             out.kind = K::Refused;
             return out;
         }
-        edit.heldStock = edit.partId;
+        edit.held = std::move(held);
     }
     QStringList logLines;
-    bool calculate = false;
-    try {
+    {
         store::Transaction tx(m_services.store);
-        QString lockedPart;
         // An estimate holds no stock, so there is nothing to give back (and no stock record to
         // make for a part without one).
-        if (!doc.estimate && !returnToStock(doc, *line, logLines, lockedPart, calculate)) {
-            unlockStock(edit.heldStock);
-            out.kind = K::Refused;
-            return out;
-        }
+        if (!doc.estimate && returnToStock(doc, *line, edit.held && edit.held->held(), logLines))
+            afterStockChange(edit.partId, reviewsFor(doc.invoiceNo), true, logLines);
         m_data.deleteLine(doc.invoiceNo, line->number(S("Line #")));
-        if (calculate)
-            purchasing::CalculateOrder(m_services.store, edit.partId, [&](const QString &l) { logLines << l; });
         tx.commit();
-    } catch (...) {
-        unlockStock(edit.heldStock);
-        throw;
     }
     flush(logLines);
     out.kind = K::Returned;
@@ -762,7 +707,6 @@ BeginEditOutcome InvoiceLines::beginEdit(const LinesDocument &doc, double lineNo
 
 AddLineOutcome InvoiceLines::finishEdit(const LinesDocument &doc, const LineEdit &edit, const PickedPart &pick)
 {
-    const ScopeExit release([&] { unlockStock(edit.heldStock); });
     const auto header = m_data.header(doc.invoiceNo);
     const QString saleType = header ? header->text(S("SaleType")) : QString();
     const bool exportSale = !saleType.isEmpty() && saleType != S("i0");
@@ -774,47 +718,45 @@ AddLineOutcome InvoiceLines::finishEdit(const LinesDocument &doc, const LineEdit
     try {
         out = addLine(doc, chosen, std::nullopt, true, exportSale);
     } catch (...) {
-        restoreLine(doc, edit.original);
+        restoreLine(doc, edit);
         throw;
     }
     if (out.kind != AddLineOutcome::Kind::Added)
-        restoreLine(doc, edit.original);
+        restoreLine(doc, edit);
+    if (edit.held)
+        edit.held->release();
     return out;
 }
 
 void InvoiceLines::cancelEdit(const LinesDocument &doc, const LineEdit &edit)
 {
-    const ScopeExit release([&] { unlockStock(edit.heldStock); });
-    restoreLine(doc, edit.original);
+    restoreLine(doc, edit);
+    if (edit.held)
+        edit.held->release();
 }
 
-void InvoiceLines::restoreLine(const LinesDocument &doc, const Row &original)
+void InvoiceLines::restoreLine(const LinesDocument &doc, const LineEdit &edit)
 {
     store::Store &st = m_services.store;
+    const Row &original = edit.original;
     const QString partId = original.text(S("Part ID")).trimmed();
     const QString type = original.text(S("Type #"));
     const double qty = two(original.number(S("Quantity")));
     QStringList logLines;
-    bool review = false;
     {
         store::Transaction tx(st);
         if (type == S("s1") && !partId.isEmpty()) {
             const auto stock = st.findKey(kStock, {partId});
-            // The lock was taken when the edit began (lockStock answers true for a lock held here).
-            if (stock && doc.stockAdjust && !doc.estimate && lockStock(partId))
-                allocate(doc.invoiceNo, *stock, stock->text(S("Stock #")), qty, logLines);
+            // The lock was taken when the edit began and is still held.
+            if (stock && doc.stockAdjust && !doc.estimate && edit.held && edit.held->held())
+                logLines << levels().allocate(partId, qty, QString::number(doc.invoiceNo), stock->text(S("Stock #"))).log;
         }
         m_data.storeLine(original);
-        if (type == S("s1") && !partId.isEmpty() && !doc.estimate) {
-            purchasing::CalculateOrder(st, partId, [&](const QString &l) { logLines << l; });
-            const auto header = m_data.header(doc.invoiceNo);
-            review = !header || header->integer(S("Customer ID")) != 3;
-        }
+        if (type == S("s1") && !partId.isEmpty())
+            afterStockChange(partId, !doc.estimate && reviewsFor(doc.invoiceNo), !doc.estimate, logLines);
         tx.commit();
     }
     flush(logLines);
-    if (review && m_review)
-        m_review(partId);
 }
 
 // ---- staff -------------------------------------------------------------------------------------
@@ -869,20 +811,15 @@ Outcome InvoiceLines::convertEstimate(int invoiceNo, const QString &newLocation)
         }
     }
     // Every stock record the lines may draw on is held before anything is written.
-    QStringList locked;
-    const ScopeExit release([&] {
-        for (const QString &partId : locked)
-            unlockStock(partId);
-    });
+    store::RecordLocks locks(m_services.sessions);
     for (const Row &r : parts) {
         const QString partId = r.text(S("Part ID")).trimmed();
-        if (locked.contains(partId) || !st.findKey(kStock, {partId}))
+        if (locks.holds(kStock, partId) || !st.findKey(kStock, {partId}))
             continue;
-        if (!lockStock(partId)) {
+        if (!locks.take(kStock, partId)) {
             m_services.prompter.error(lines_text::stockLockRefused());
             return Outcome::refused(lines_text::stockLockRefused());
         }
-        locked << partId;
     }
 
     QStringList logLines{S("CONVERT ESTIMATE to INVOICE ") + docNo};
@@ -890,14 +827,15 @@ Outcome InvoiceLines::convertEstimate(int invoiceNo, const QString &newLocation)
         store::Transaction tx(st);
         st.update(S("Invhead"), Row{{S("Location"), newLocation}}, {{S("Invoice #"), S("="), invoiceNo}});
         for (const Row &r : parts)
-            convertLine(invoiceNo, r, logLines);
+            convertLine(invoiceNo, r, locks, logLines);
         tx.commit();
     }
+    locks.releaseAll();
     flush(logLines);
     return Outcome::done();
 }
 
-void InvoiceLines::convertLine(int invoiceNo, const Row &line, QStringList &logLines)
+void InvoiceLines::convertLine(int invoiceNo, const Row &line, const store::RecordLocks &locks, QStringList &logLines)
 {
     store::Store &st = m_services.store;
     const QString partId = line.text(S("Part ID")).trimmed();
@@ -922,17 +860,13 @@ void InvoiceLines::convertLine(int invoiceNo, const Row &line, QStringList &logL
     if (const auto stock = st.findKey(kStock, {partId})) {
         supplier = stock->text(S("Supplier #"));
         partNo = stock->text(S("Stock #"));
-        const double inHand = stock->number(S("Stock In Hand"));
-        if (qty <= inHand) {
-            const double left = two(inHand - qty);
-            st.update(kStock, Row{{S("Stock In Hand"), left}, {S("Allocated"), two(qty + stock->number(S("Allocated")))}},
-                      {{S("Part ID"), S("="), partId}});
+        // The record was locked before the transaction began, so this read is current.
+        if (locks.holds(kStock, partId) && qty <= stock->number(S("Stock In Hand"))) {
+            logLines << levels().allocateConverted(partId, qty, QString::number(invoiceNo)).log;
             // A catalogue line served from stock now holds stock like any stocked line, so that
             // issuing or deleting it gives the allocation back.
             if (line.text(S("Type #")) != S("s1"))
                 st.update(kLine, Row{{S("Type #"), S("s1")}}, lineKey(invoiceNo, lineNo));
-            logLines << QString::number(invoiceNo) + S("- INVOICE ADDED (Convert) - ") + partNo + S(" x ") + QuantityText(qty)
-                    + S(" = ") + QuantityText(left);
             purchasing::CalculateOrder(st, partId, [&](const QString &l) { logLines << l; });
             return;
         }

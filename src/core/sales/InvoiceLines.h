@@ -11,11 +11,19 @@
 #include <QVariant>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace lumora::store {
+class RecordLock;
+class RecordLocks;
 class Store;
+}
+
+namespace lumora::stock {
+class StockLevels;
+enum class WriteOffKind;
 }
 
 namespace lumora::sales {
@@ -61,12 +69,11 @@ double NextLineNumber(const std::vector<double> &lineNos, std::optional<double> 
 /// transaction.
 void MakeStockRecordFromLine(store::Store &store, const store::Row &line);
 
-/// Gives a stocked line's quantity back to its stock record: `Stock In Hand` up, `Allocated`
-/// down (both to two places), the line's cost taken over when nothing was in hand, and the
-/// " - DELETED from INVOICE - " log line added to `log`. Inside the caller's transaction and
-/// under the record's lock; the caller runs the order calculation afterwards.
-void GiveLineBackToStock(store::Store &store, int invoiceNo, const store::Row &stock, const store::Row &line,
-                         QStringList &log);
+/// Gives a stocked line's quantity back to its stock record (see stock::StockLevels::returnToStock,
+/// the line's cost taken over when nothing was in hand) and adds the " - DELETED from INVOICE - "
+/// log line to `log`. Inside the caller's transaction and under the record's lock; the caller
+/// runs the stock level review and the order calculation afterwards.
+void GiveLineBackToStock(stock::StockLevels &levels, int invoiceNo, const store::Row &line, QStringList &log);
 
 /// The document the lines belong to, as the editor holds it.
 struct LinesDocument {
@@ -115,7 +122,8 @@ struct LineEdit {
     double lineNo = 0;         ///< the number the replacement gets: the line's, rounded to a whole number
     QString partId;            ///< the part the search starts on
     int staffPreset = -1;      ///< the line's Staff #, -1 for none
-    QString heldStock;         ///< the Part ID whose stock record is held; empty for none
+    /// The stock record's lock, held from the return until the edit ends; empty for none.
+    std::shared_ptr<store::RecordLock> held;
 };
 
 /// What pressing "&Edit" on a line came to.
@@ -144,8 +152,9 @@ public:
     void setComputerName(const QString &name) { m_computerName = name; }
     /// Where the main agent's nil-stock list arrives.
     void setNetReportDirectory(const QString &directory) { m_netReportDirectory = directory; }
-    /// Called, after the commit, for a part whose stock level review should run (customers
-    /// other than 3); empty: no review.
+    /// Called for a part whose stock level review should run (customers other than 3), inside
+    /// the transaction that changed its stock and before its order calculation; empty: no review.
+    /// Replaces the services' `reviewStockLevel`.
     void setStockLevelReview(std::function<void(const QString &partId)> review) { m_review = std::move(review); }
     /// Opens the order manager on a supplier and part number after the user chose to re-source.
     void setResource(std::function<void(const QString &supplier, const QString &partNo)> open)
@@ -215,18 +224,26 @@ private:
     void applyOneOff(int invoiceNo, const PickedPart &pick, const OneOffPlan &plan);
     std::optional<store::Row> findLine(int invoiceNo, double lineNo);
     void renumberFrom(int invoiceNo, int fromWhole, int step);
-    bool lockStock(const QString &partId);
-    void unlockStock(const QString &partId);
-    /// Returns the line's stock inside the caller's transaction; false when the lock was refused.
-    bool returnToStock(const LinesDocument &doc, const store::Row &line, QStringList &logLines,
-                       QString &lockedPart, bool &calculate);
+    store::RecordLock lockStock(const QString &partId);
+    stock::StockLevels levels();
+    /// The stock level review (when asked and set) and then the order calculation of a part.
+    void afterStockChange(const QString &partId, bool review, bool calculate, QStringList &logLines);
+    /// Whether the document's customer has its stock levels reviewed (all but customer 3).
+    bool reviewsFor(int invoiceNo);
+    /// Whether giving the line back puts stock on a shelf (a stocked part on an invoice that
+    /// adjusts stock): its record must be locked first.
+    bool holdsShelfStock(const LinesDocument &doc, const store::Row &line);
+    /// Returns the line's stock inside the caller's transaction (a part without a record gets one
+    /// made from the line); true when stock went back on the shelf. `locked`: the record is held.
+    bool returnToStock(const LinesDocument &doc, const store::Row &line, bool locked, QStringList &logLines);
+    /// Deletes the line without giving its stock back, once every question is answered.
+    DeleteLineOutcome writeOffLine(const LinesDocument &doc, const store::Row &line, const QString &partNo,
+                                   stock::WriteOffKind kind, const QString &lockRefused);
     void flush(const QStringList &logLines);
-    /// Moves a stocked line's quantity from in hand to allocated; the caller holds the lock.
-    void allocate(int invoiceNo, const store::Row &stock, const QString &partNo, double qty, QStringList &logLines);
-    /// Puts an edited line back as it was, taking its stock again (the lock is held).
-    void restoreLine(const LinesDocument &doc, const store::Row &original);
+    /// Puts an edited line back as it was, taking its stock again (the edit's lock is held).
+    void restoreLine(const LinesDocument &doc, const LineEdit &edit);
     /// Moves one estimate line onto stock or onto an order.
-    void convertLine(int invoiceNo, const store::Row &line, QStringList &logLines);
+    void convertLine(int invoiceNo, const store::Row &line, const store::RecordLocks &locks, QStringList &logLines);
 
     InvoiceData &m_data;
     EditorServices &m_services;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "stock/PartRules.h"
 
+#include "stock/StockLevels.h"
+
 #include "app/Helpers.h"
 #include "platform/SystemInfo.h"
 #include "store/Sequence.h"
@@ -215,12 +217,17 @@ PostResult PostStockRecord(Store &store, Row record, bool isNew, const QString &
     if (isNew) {
         if (!record.contains(QStringLiteral("Lock")) || record.isNull(QStringLiteral("Lock")))
             record.set(QStringLiteral("Lock"), false);
-        store.insert(kStock, record);
+        const double opening = record.number(QStringLiteral("Stock In Hand"));
+        StockLevels::createRecord(store, record, opening);
         return PostResult::Inserted;
     }
     Row values;
     for (int i = 0; i < record.size(); ++i) {
         const QString &name = record.nameAt(i);
+        // The stock figures are changed only through StockLevels, never by posting a record.
+        if (name.compare(QLatin1String("Stock In Hand"), Qt::CaseInsensitive) == 0
+            || name.compare(QLatin1String("Allocated"), Qt::CaseInsensitive) == 0)
+            continue;
         if (fields.isEmpty() || fields.contains(name, Qt::CaseInsensitive))
             values.set(name, record.valueAt(i));
     }

@@ -71,7 +71,7 @@ StockRecordEditor::~StockRecordEditor()
         close();
     } catch (const store::StoreError &e) {
         // The lock dies with the session anyway; the fault is worth a log line, not a crash.
-        m_ctx.writeLog(QStringLiteral("DATA ERROR - releasing stock record ") + m_lockedPartId + QStringLiteral(": ")
+        m_ctx.writeLog(QStringLiteral("DATA ERROR - releasing stock record ") + m_lock.key() + QStringLiteral(": ")
                        + e.message());
     }
 }
@@ -83,11 +83,10 @@ bool StockRecordEditor::isLocked() const { return m_record.logical(kLock); }
 
 bool StockRecordEditor::lock(const QString &partId)
 {
-    if (!m_ctx.sessions)
-        return true;
-    if (!m_ctx.sessions->tryLock(kStock, partId))
+    store::RecordLock taken(m_ctx.sessions, kStock, partId);
+    if (!taken)
         return false;
-    m_lockedPartId = partId;
+    m_lock = std::move(taken);
     return true;
 }
 
@@ -182,9 +181,7 @@ void StockRecordEditor::close()
         store::GiveBackSequenceNumber(m_ctx.store, kPartId, m_drawnNumber);
     m_drawnNumber = -1;
     m_pending.clear();
-    if (m_ctx.sessions && !m_lockedPartId.isEmpty())
-        m_ctx.sessions->unlock(kStock, m_lockedPartId);
-    m_lockedPartId.clear();
+    m_lock.release();
 }
 
 void StockRecordEditor::setValue(const QString &field, const QVariant &value)
@@ -320,16 +317,14 @@ StockResult StockRecordEditor::changeStockInHand(double newQuantity, const Reaso
     }
     Store &s = m_ctx.store;
     store::Transaction tx(s);
-    const auto stored = s.findKey(kStock, {m_storedPartId});
-    if (!stored)
+    // Measured against what is stored (under this editor's lock), so the trail adds up to the stock.
+    const LevelChange adjusted =
+        StockLevels(s, m_ctx.clock, m_ctx.computerName).adjust(m_storedPartId, newQuantity, cost, *why);
+    if (!adjusted.found)
         throw store::StoreError(stocktext::NotFound);
-    // The movement is measured against what is stored, so the trail always adds up to the stock.
-    const double storedChange = newQuantity - stored->number(kInHand);
-    s.update(kStock, Row{{kInHand, newQuantity}}, {{kPartId, kEq, m_storedPartId}});
-    MovementWriter(s, m_ctx.clock)
-        .write(Movement::manualAdjustment(m_ctx.computerName, m_storedPartId, stockNo(), storedChange, cost, *why));
     tx.commit();
-    m_record.set(kInHand, newQuantity);
+    m_record.set(kInHand, adjusted.after.inHand);
+    m_record.set(kAllocated, adjusted.after.allocated);
     return StockResult::Done;
 }
 

@@ -5,6 +5,8 @@
 #include "purchasing/OrderCalculation.h"
 #include "stock/Movements.h"
 #include "stock/StockContext.h"
+#include "stock/StockLevels.h"
+#include "store/RecordLock.h"
 #include "store/Row.h"
 
 #include <QString>
@@ -166,7 +168,7 @@ private:
     StockContext &m_ctx;
     store::Row m_record;
     QString m_storedPartId; ///< identity the record is stored under (empty while new)
-    QString m_lockedPartId;
+    store::RecordLock m_lock; ///< the record, held from opening until close()
     bool m_open = false;
     bool m_new = false;
     bool m_saved = false;

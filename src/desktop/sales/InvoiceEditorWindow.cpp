@@ -103,6 +103,7 @@ sales::EditorServices InvoiceEditorServices::editorServices() const
     s.sessions = sessions;
     s.registry = registry;
     s.log = log;
+    s.reviewStockLevel = stockLevelReview;
     return s;
 }
 
@@ -114,8 +115,6 @@ InvoiceEditorWindow::InvoiceEditorWindow(InvoiceEditorServices &services, sales:
 {
     m_lines.setComputerName(m_s.computerName.isEmpty() ? platform::ComputerName() : m_s.computerName);
     m_lines.setNetReportDirectory(m_s.netReportDirectory);
-    if (m_s.stockLevelReview)
-        m_lines.setStockLevelReview(m_s.stockLevelReview);
     if (m_s.resource)
         m_lines.setResource(m_s.resource);
     setWindowTitle(S("Invoice"));

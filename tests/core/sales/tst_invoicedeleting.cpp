@@ -264,6 +264,28 @@ private Q_SLOTS:
         QVERIFY(f.prompter.verifyDone());
     }
 
+    void shouldReviewEachReturnedPartBeforeItsOrderIsCalculated()
+    {
+        // GIVEN a document holding two of P1 (5 in hand), and a stock level review that raises
+        // the part's minimum to 20
+        Fixture f;
+        f.line(1, S("s1"), S("P1"), 2, "4.00");
+        QStringList reviewed;
+        f.services->reviewStockLevel = [&](const QString &partId) {
+            reviewed << partId;
+            f.s->update(S("Stock"), Row{{S("Minimum Stock"), 20}}, {store::Equals(S("Part ID"), partId)});
+        };
+        // WHEN the document is deleted with its stock put back
+        f.prompter.expectAsk(delete_text::putStockBack(), Answer::Yes);
+        QCOMPARE(f.remove(), R::MarkedDeleted);
+        // THEN the part was reviewed, and the order calculation ran after it: 20 - 7 in hand
+        QCOMPARE(reviewed, QStringList{S("P1")});
+        const auto order = f.s->first(S("Orders"), {store::Equals(S("Part ID"), S("P1"))});
+        QVERIFY(order);
+        QCOMPARE(order->integer(S("Qty to Order")), 13);
+        QVERIFY(f.prompter.verifyDone());
+    }
+
     void shouldWriteTheStockOffOnlyWhenSureAndAllowed_data()
     {
         QTest::addColumn<bool>("sure");

@@ -10,6 +10,7 @@
 #include "sales/InvoiceData.h"
 #include "sales/InvoiceEditing.h"
 #include "sales/InvoiceLines.h"
+#include "store/RecordLock.h"
 #include "store/Sessions.h"
 #include "store/Store.h"
 
@@ -124,6 +125,29 @@ LinesDocument invoice()
 {
     return {500, false, true};
 }
+
+/// A second workstation on the same store, with its own open document 501.
+struct OtherWorkstation {
+    std::unique_ptr<store::Store> s;
+    ScriptedPrompter prompter;
+    std::unique_ptr<store::Sessions> sessions;
+    std::unique_ptr<InvoiceData> data;
+    std::unique_ptr<EditorServices> services;
+    std::unique_ptr<InvoiceLines> lines;
+
+    explicit OtherWorkstation(Fixture &f)
+    {
+        s = f.ts.open();
+        s->insert(S("Invhead"), Row{{S("Invoice #"), 501}, {S("Customer ID"), 2}, {S("Location"), S("A")},
+                                    {S("SaleType"), S("i0")}});
+        sessions = std::make_unique<store::Sessions>(*s, store::Sessions::Identity{S("bay2"), S("bob"), 2, f.clock.now()},
+                                                     f.clock);
+        data = std::make_unique<InvoiceData>(*s, f.clock);
+        services = std::make_unique<EditorServices>(*s, prompter, f.clock, f.waiter);
+        services->sessions = sessions.get();
+        lines = std::make_unique<InvoiceLines>(*data, *services);
+    }
+};
 
 } // namespace
 
@@ -717,6 +741,106 @@ private Q_SLOTS:
         QCOMPARE(ed.isEstimate(), heldElsewhere);
         QCOMPARE(f.inHand(), heldElsewhere ? 10.0 : 7.0);
         QCOMPARE(f.allocated(), heldElsewhere ? 0.0 : 3.0);
+        QVERIFY(f.prompter.verifyDone());
+    }
+
+    void shouldKeepASaleMadeElsewhereWhileTheQuestionsAreOnScreen_data()
+    {
+        QTest::addColumn<double>("qty");
+        QTest::addColumn<QList<int>>("answers"); // the ask, then the confirmation (-1: none)
+        QTest::addColumn<double>("expInHand");
+        QTest::addColumn<QString>("expMovement");
+        QTest::newRow("written off") << 2.0 << QList<int>{int(Answer::No), 1} << 5.0 << S("A -2 ttl 8");
+        QTest::newRow("credit not adjusted") << -2.0 << QList<int>{int(Answer::No), 1} << 9.0 << QString();
+        QTest::newRow("put back into stock") << 2.0 << QList<int>{int(Answer::Yes), -1} << 7.0 << QString();
+        QTest::newRow("credit adjusted") << -2.0 << QList<int>{int(Answer::Yes), -1} << 7.0 << QString();
+    }
+    void shouldKeepASaleMadeElsewhereWhileTheQuestionsAreOnScreen()
+    {
+        QFETCH(double, qty);
+        QFETCH(QList<int>, answers);
+        QFETCH(double, expInHand);
+        QFETCH(QString, expMovement);
+        // GIVEN a line on this workstation's document (10 in hand before it)
+        Fixture f(10);
+        QCOMPARE(f.lines->addLine(invoice(), Fixture::part(qty)).kind, AddLineOutcome::Kind::Added);
+        OtherWorkstation other(f);
+        auto otherSells = [&] {
+            QCOMPARE(other.lines->addLine({501, false, true}, Fixture::part(3)).kind, AddLineOutcome::Kind::Added);
+        };
+        // WHEN the line is deleted, and another workstation sells 3 of the part while the first
+        // question is on screen
+        const bool credit = qty < 0;
+        f.prompter.expectAsk(credit ? lines_text::creditAdjustment() : lines_text::putBackIntoStock(S("ABC1"), S("B12")),
+                             Answer(answers[0]))
+            .meanwhile(otherSells);
+        if (answers[1] >= 0)
+            f.prompter.expectConfirm(credit ? lines_text::creditReallySure() : lines_text::areYouSureRecorded(), true);
+        QCOMPARE(f.lines->deleteLine(invoice(), 0).kind, DeleteLineOutcome::Kind::Deleted);
+        // THEN what is allocated is what the open documents hold: the other workstation's 3
+        QCOMPARE(f.allocated(), 3.0);
+        QCOMPARE(f.inHand(), expInHand);
+        // AND a write-off's movement totals the stock as it now is
+        const auto moves = f.s->select(S("tracer"), {}, {{S("TracerNo")}});
+        QString movement;
+        if (!moves.empty())
+            movement = moves.back().text(S("Type")) + S(" ") + QuantityText(moves.back().number(S("Movement")))
+                + S(" ttl ") + QuantityText(moves.back().number(S("TtlStock")));
+        QCOMPARE(movement, expMovement);
+        QVERIFY(!f.sessions->isLockedByAnyone(S("Stock"), kPart));
+        QVERIFY(f.prompter.verifyDone());
+    }
+
+    void shouldReturnNothingWhileAnotherWorkstationHoldsTheRecord()
+    {
+        // GIVEN a line of 2, and another workstation holding the part's record (its issue runs)
+        Fixture f(10);
+        QCOMPARE(f.lines->addLine(invoice(), Fixture::part(2)).kind, AddLineOutcome::Kind::Added);
+        OtherWorkstation other(f);
+        auto held = std::make_unique<store::RecordLock>(other.sessions.get(), S("Stock"), kPart);
+        QVERIFY(held->owns());
+        // WHEN this workstation puts the line back
+        f.prompter.expectAsk(lines_text::putBackIntoStock(S("ABC1"), S("B12")), Answer::Yes)
+            .meanwhile([&] {
+                // the other workstation's issue takes 1 off the allocation while it holds the record
+                other.s->update(S("Stock"), Row{{S("Allocated"), 1.0}}, {store::Equals(S("Part ID"), kPart)});
+            });
+        f.prompter.expectError(lines_text::returnLockRefused());
+        // THEN it is refused before anything is read for the change or written
+        QCOMPARE(f.lines->deleteLine(invoice(), 0).kind, DeleteLineOutcome::Kind::Kept);
+        QCOMPARE(f.rows().size(), std::size_t(1));
+        QCOMPARE(f.allocated(), 1.0);
+        // AND once the other workstation is done, putting it back starts from its figures
+        held.reset();
+        f.prompter.expectAsk(lines_text::putBackIntoStock(S("ABC1"), S("B12")), Answer::Yes);
+        QCOMPARE(f.lines->deleteLine(invoice(), 0).kind, DeleteLineOutcome::Kind::Deleted);
+        QCOMPARE(f.allocated(), -1.0);
+        QCOMPARE(f.inHand(), 10.0);
+        QVERIFY(f.prompter.verifyDone());
+    }
+
+    void shouldReviewTheStockLevelBeforeTheOrderCalculation()
+    {
+        // GIVEN a review that raises the part's minimum to 20
+        Fixture f(10);
+        QStringList reviewed;
+        f.services->reviewStockLevel = [&](const QString &partId) {
+            reviewed << partId;
+            f.s->update(S("Stock"), Row{{S("Minimum Stock"), 20}}, {store::Equals(S("Part ID"), partId)});
+        };
+        InvoiceLines lines(*f.data, *f.services);
+        // WHEN a line takes 2 and is then put back
+        QCOMPARE(lines.addLine(invoice(), Fixture::part(2)).kind, AddLineOutcome::Kind::Added);
+        auto ordered = [&] {
+            const auto o = f.s->first(S("Orders"), {store::Equals(S("Part ID"), kPart)});
+            return o ? o->integer(S("Qty to Order")) : 0;
+        };
+        // THEN each change was reviewed, and the order calculated from the reviewed minimum
+        QCOMPARE(ordered(), 12);
+        f.prompter.expectAsk(lines_text::putBackIntoStock(S("ABC1"), S("B12")), Answer::Yes);
+        QCOMPARE(lines.deleteLine(invoice(), 0).kind, DeleteLineOutcome::Kind::Deleted);
+        QCOMPARE(ordered(), 10);
+        QCOMPARE(reviewed, (QStringList{kPart, kPart}));
         QVERIFY(f.prompter.verifyDone());
     }
 };
