@@ -374,14 +374,17 @@ QList<TableSum> TakeSnapshot(Store &store, const QString &snapshotDirectory, con
     snapshot->createSchema();
     snapshot->update(QStringLiteral("_Meta"), store::Row{{QStringLiteral("Value"), QString::number(version)}},
                      {store::Equals(QStringLiteral("Name"), QStringLiteral("schema version"))});
-    store.exec(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));
+    // The store's own transaction (so the reads inside it join it rather than end it), made
+    // repeatable-read and read-only before its first read.
+    store.begin();
     try {
+        store.exec(QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY"));
         const QList<TableSum> sums = CopyTables(store, *snapshot, tables, progress);
-        store.exec(QStringLiteral("COMMIT"));
+        store.commit();
         return sums;
     } catch (...) {
         try {
-            store.exec(QStringLiteral("ROLLBACK"));
+            store.rollback();
         } catch (const StoreError &) {
             // the connection is gone; the first failure is the one reported
         }

@@ -42,11 +42,15 @@ const QDateTime kNow(QDate(2026, 12, 13), QTime(18, 5));
 /// Issues invoices (a header and two lines in one transaction) until it is killed.
 int runWriter(const QStringList &args)
 {
+    // program --writer x BACKEND LOCATION
     store::StoreLocation where;
-    if (args.at(2) == u"sqlite"_s) {
-        where = store::StoreLocation::sqlite(args.at(3));
+    if (args.at(3) == u"sqlite"_s) {
+        where = store::StoreLocation::sqlite(args.at(4));
     } else {
-        where = *store::StoreLocation::parse(args.at(3));
+        const auto parsed = store::StoreLocation::parse(args.at(4));
+        if (!parsed)
+            return 2;
+        where = *parsed;
     }
     auto s = store::Store::open(where);
     std::fputs("writing\n", stdout);
@@ -473,7 +477,7 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() >= 4 && args.at(1) == u"--writer"_s)
+    if (args.size() >= 5 && args.at(1) == u"--writer"_s)
         return runWriter(args);
     TestBackup t;
     return QTest::qExec(&t, argc, argv);
