@@ -59,9 +59,7 @@ bool AccessPasswordFromStdin(AdminContext &c)
     return password.ask();
 }
 
-namespace {
-
-int cmdHistory(AdminContext &c)
+int cmdHistoryRedate(AdminContext &c)
 {
     const QString usage = QStringLiteral("usage: history redate INVOICE-NO --date YYYY-MM-DD [--password-stdin]");
     if (c.args.size() != 3 || c.args.at(1) != QLatin1String("redate") || !c.isSet(QStringLiteral("date")))
@@ -89,6 +87,8 @@ int cmdHistory(AdminContext &c)
     return c.out->finish(Ok);
 }
 
+namespace {
+
 } // namespace
 
 void registerCheckCommands(CommandTable &table)
@@ -99,11 +99,6 @@ void registerCheckCommands(CommandTable &table)
                               "                                     stock against movements, sessions, counters); exit 1\n"
                               "                                     on a fault"),
                cmdCheck});
-    table.add({QStringLiteral("history"),
-               QStringLiteral("  history redate INVOICE-NO --date D [--password-stdin]\n"
-                              "                                     give an issued invoice another date (a wrong date that\n"
-                              "                                     stops invoicing); logged"),
-               cmdHistory});
     table.addOption({QStringLiteral("date"), QStringLiteral("The date to give."), QStringLiteral("YYYY-MM-DD")});
     table.addOption({QStringLiteral("password-stdin"), QStringLiteral("Read the access password from standard input.")});
 }

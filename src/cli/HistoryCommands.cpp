@@ -351,7 +351,9 @@ int cmdHistory(AdminContext &c)
         return cmdExport(c);
     if (sub == QLatin1String("part-sales"))
         return cmdPartSales(c);
-    return c.out->finish(Usage, S("usage: history list|show|set-payment|export|part-sales"));
+    if (sub == QLatin1String("redate"))
+        return cmdHistoryRedate(c);
+    return c.out->finish(Usage, S("usage: history list|show|set-payment|export|part-sales|redate"));
 }
 
 } // namespace
@@ -365,7 +367,10 @@ void registerHistoryCommands(CommandTable &table)
                  "  history set-payment INVOICE-NO pN [--password-stdin]\n"
                  "                                     corrects how an invoice was paid (p0 to p6)\n"
                  "  history export marketing|part-sales|cheques [--from D --to D] --output FILE\n"
-                 "  history part-sales PARTNO          quantity of a part sold in the last 1, 3, 6 and 12 months"),
+                 "  history part-sales PARTNO          quantity of a part sold in the last 1, 3, 6 and 12 months\n"
+                 "  history redate INVOICE-NO --date D [--password-stdin]\n"
+                 "                                     give an issued invoice another date (a wrong date that\n"
+                 "                                     stops invoicing); logged"),
                cmdHistory});
     table.addOption({S("from"), S("First date taken (YYYY-MM-DD)."), S("D")});
     table.addOption({S("to"), S("Last date taken (YYYY-MM-DD)."), S("D")});

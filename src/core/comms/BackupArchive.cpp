@@ -219,6 +219,8 @@ void forEachRow(Store &store, const QString &select, const std::function<void(co
             row(q);
         return;
     }
+    // A cursor lives in a transaction: the caller's when it holds one, else one of its own.
+    store::Transaction tx(store);
     store.exec(QStringLiteral("DECLARE lumora_backup NO SCROLL CURSOR FOR ") + select);
     for (;;) {
         QSqlQuery q = store.exec(QStringLiteral("FETCH FORWARD 5000 FROM lumora_backup"));
@@ -231,6 +233,7 @@ void forEachRow(Store &store, const QString &select, const std::function<void(co
             break;
     }
     store.exec(QStringLiteral("CLOSE lumora_backup"));
+    tx.commit();
 }
 
 QList<const FieldDef *> fieldDefs(const TableDef &def, const QStringList &names)

@@ -407,10 +407,8 @@ std::vector<HistoryRow> PartSaleRows(store::Store &store, const QString &partNo)
     for (const QString &f : kGridFields)
         columns << hf(f);
     columns << lf(S("Line #"));
-    QSqlQuery q = store.exec(S("SELECT %1 FROM %2 L JOIN %3 H ON %4 = %5 WHERE %6 = ? ORDER BY %6, %7, %8")
-                                 .arg(columns.join(S(", ")), l, h, lf(kInvoiceKey), hf(kInvoiceKey), lf(S("Stock #")),
-                                      lf(kInvoiceKey), lf(S("Line #"))),
-                             {partNo.trimmed().toUpper()});
+    // The lookups first: on PostgreSQL a forward-only query streams its rows, and another query
+    // on the connection before they are read would cut it short.
     std::vector<HistoryRow> rows;
     const store::TableDef &def = store.table(kHisthead);
     QHash<QString, QString> pay, sale;
@@ -418,6 +416,10 @@ std::vector<HistoryRow> PartSaleRows(store::Store &store, const QString &partNo)
         pay.insert(r.text(S("Payment #")), r.text(S("Pay Method")));
     for (const Row &r : store.select(S("SaleType")))
         sale.insert(r.text(S("Sale #")), r.text(S("Sale Type")));
+    QSqlQuery q = store.exec(S("SELECT %1 FROM %2 L JOIN %3 H ON %4 = %5 WHERE %6 = ? ORDER BY %6, %7, %8")
+                                 .arg(columns.join(S(", ")), l, h, lf(kInvoiceKey), hf(kInvoiceKey), lf(S("Stock #")),
+                                      lf(kInvoiceKey), lf(S("Line #"))),
+                             {partNo.trimmed().toUpper()});
     while (q.next()) {
         auto value = [&](int column) { return store.fromStored(*def.field(kGridFields.at(column - 1)), q.value(column)); };
         HistoryRow r;

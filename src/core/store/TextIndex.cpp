@@ -115,6 +115,15 @@ QString phraseOf(const QString &text)
 }
 
 
+/// The schema pg_trgm was created in, quoted: the operator class is named with it, so the index
+/// can be made from a search path that does not hold it (a store restored into a schema of its own).
+QString trigramSchema(Store &store)
+{
+    QSqlQuery q = store.exec(QStringLiteral("SELECT n.nspname FROM pg_extension e JOIN pg_namespace n "
+                                            "ON n.oid = e.extnamespace WHERE e.extname = 'pg_trgm'"));
+    return Store::quote(q.next() ? q.value(0).toString() : QStringLiteral("public"));
+}
+
 } // namespace
 
 QString textindex::indexName(const TableDef &table, const IndexDef &index)
@@ -140,9 +149,9 @@ QStringList ensureTextIndexes(Store &store)
         if (store.isSQLite()) {
             createSQLiteIndex(store, *d.table, *d.index);
         } else {
-            store.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 USING gin (%3 gin_trgm_ops)")
+            store.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 USING gin (%3 %4.gin_trgm_ops)")
                            .arg(Store::quote(name), Store::quote(d.table->name),
-                                Store::quote(d.table->field(d.index->fields.first())->name)));
+                                Store::quote(d.table->field(d.index->fields.first())->name), trigramSchema(store)));
         }
         created << name;
     }

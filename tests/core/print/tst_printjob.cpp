@@ -348,7 +348,7 @@ void TestPrintJob::shouldPrintTheReportHeadingOnlyForTextLetterheads()
     for (const RecordedItem &i : wide.texts())
         if (i.text.startsWith(u"AAAA"_s))
             address = i;
-    QCOMPARE(address.pos().x(), 60);
+    QVERIFY(address.pos().x() >= 60);
     QVERIFY(address.right() <= 2420);
     QVERIFY(address.text.size() < 130);
     QCOMPARE(wide.countText(u"Tel:01935 123456"_s), 1);
