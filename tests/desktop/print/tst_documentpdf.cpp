@@ -124,12 +124,12 @@ void TestDocumentPdf::shouldPrintAnIssuedInvoiceFromLumoraAdmin_data()
 
     QTest::newRow("invoice") << QStringList{u"print"_s, u"invoice"_s, u"1000"_s}
                              << QStringList{u"VARNWELL MOTORS"_s, u"Invoice"_s, u"Number:  57"_s, u"OIL FILTER"_s,
-                                            u"FILTER-1"_s, u"$24.00"_s, u"$4.80"_s, u"$28.80"_s, u"by CASH"_s,
+                                            u"FILTER-1"_s, u"£24.00"_s, u"£4.80"_s, u"£28.80"_s, u"by CASH"_s,
                                             u"Goods remain our property until paid for."_s};
     QTest::newRow("copy by its number") << QStringList{u"print"_s, u"invoice"_s, u"57"_s, u"--invoice-no"_s, u"--copy"_s}
-                                        << QStringList{u"Copy Invoice"_s, u"OIL FILTER"_s, u"$28.80"_s};
+                                        << QStringList{u"Copy Invoice"_s, u"OIL FILTER"_s, u"£28.80"_s};
     QTest::newRow("estimate") << QStringList{u"print"_s, u"estimate"_s, u"1001"_s}
-                              << QStringList{u"Estimate"_s, u"(ref: 1001)"_s, u"SERVICE LABOUR"_s, u"$54.00"_s,
+                              << QStringList{u"Estimate"_s, u"(ref: 1001)"_s, u"SERVICE LABOUR"_s, u"£54.00"_s,
                                              u"Estimate - NOT a VAT invoice"_s};
     QTest::newRow("job sheet") << QStringList{u"print"_s, u"jobsheet"_s, u"1001"_s, u"--location"_s, u"P"_s}
                                << QStringList{u"Picking list"_s, u"SERVICE LABOUR"_s, u"Page 1"_s};
@@ -195,7 +195,8 @@ void TestDocumentPdf::shouldSaveAPdfWhenTheComputerHasNoPrinter_data()
     QTest::addColumn<QString>("fileName");
     QTest::addColumn<QStringList>("expected");
 
-    QTest::newRow("invoice, two prints") << false << 1000 << u"Invoice 1000.pdf"_s
+    // An issued invoice's file is named by its invoice number (57), not its document number.
+    QTest::newRow("invoice, two prints") << false << 1000 << u"Invoice 57.pdf"_s
                                          << QStringList{u"Invoice"_s, u"Copy Invoice"_s, u"OIL FILTER"_s};
     QTest::newRow("estimate") << true << 1001 << u"Estimate 1001.pdf"_s
                               << QStringList{u"Estimate"_s, u"SERVICE LABOUR"_s};

@@ -85,7 +85,7 @@ private Q_SLOTS:
         QTest::newRow("F2 customers") << int(Qt::Key_F2) << u"lumora::desktop::CustomerSearchWindow"_s;
         QTest::newRow("F3 parts") << int(Qt::Key_F3) << u"lumora::desktop::PartSearchWindow"_s;
         QTest::newRow("F4 orders") << int(Qt::Key_F4) << u"lumora::desktop::OrderManagerWindow"_s;
-        QTest::newRow("F5 history (not built)") << int(Qt::Key_F5) << kInDevelopment;
+        QTest::newRow("F5 history") << int(Qt::Key_F5) << u"lumora::desktop::HistoryWindow"_s;
         QTest::newRow("F6 suppliers") << int(Qt::Key_F6) << u"lumora::desktop::SupplierSearchWindow"_s;
         QTest::newRow("F8 phone") << int(Qt::Key_F8) << u"lumora::desktop::ContactDialog"_s;
         QTest::newRow("F9 notes") << int(Qt::Key_F9) << u"lumora::desktop::NotesDialog"_s;
@@ -108,12 +108,12 @@ private Q_SLOTS:
         QCOMPARE(seen.first().text.isEmpty() ? seen.first().kind : seen.first().text, window);
     }
 
-    void shouldShowTheDevelopmentMessageForTheHistoryButton()
+    void shouldOpenTheHistoryFromItsButton()
     {
-        // "Open the HISTORY database" said nothing at all
+        // "Open the HISTORY database" said nothing at all; it opens the history now
         const QList<SeenModal> seen = opened([&] { QTest::mouseClick(button(u"Open the HISTORY database"_s), Qt::LeftButton); });
-        QCOMPARE(seen.size(), 1);
-        QCOMPARE(seen.first().text, kInDevelopment);
+        QVERIFY(!seen.isEmpty());
+        QCOMPARE(seen.first().kind, u"lumora::desktop::HistoryWindow"_s);
     }
 
     void shouldCloseSearchesAndTheLocationPanelWithEscape_data()
