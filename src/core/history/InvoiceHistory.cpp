@@ -189,12 +189,13 @@ QString HistoryBrowser::filterSql(QVariantList &binds) const
     return parts.join(S(" AND "));
 }
 
-HistoryRow HistoryBrowser::toRow(const QSqlQuery &q) const
+namespace {
+/// One row of the grid from a query whose first column is the row id and the next ones the grid's
+/// fields in their order; the payment and sale-type names come from the lookups.
+HistoryRow gridRow(Store &store, const store::TableDef &def, const QSqlQuery &q, const QHash<QString, QString> &pay,
+                   const QHash<QString, QString> &sale)
 {
-    const store::TableDef &def = m_store.table(headerTable());
-    auto value = [&](int column) {
-        return m_store.fromStored(*def.field(kGridFields.at(column - 1)), q.value(column));
-    };
+    auto value = [&](int column) { return store.fromStored(*def.field(kGridFields.at(column - 1)), q.value(column)); };
     HistoryRow r;
     r.key.rowId = q.value(0).toLongLong();
     r.invoiceKey = value(1).toInt();
@@ -206,10 +207,17 @@ HistoryRow HistoryBrowser::toRow(const QSqlQuery &q) const
     r.reference = value(7).toString();
     r.amount = value(8).value<Money>() + value(9).value<Money>();
     r.paymentCode = value(10).toString();
-    r.payMethod = m_payNames.value(r.paymentCode);
+    r.payMethod = pay.value(r.paymentCode);
     r.saleType = value(11).toString();
-    r.saleTypeName = m_saleTypeNames.value(r.saleType);
+    r.saleTypeName = sale.value(r.saleType);
     r.batch = optionalInt(value(12));
+    return r;
+}
+} // namespace
+
+HistoryRow HistoryBrowser::toRow(const QSqlQuery &q) const
+{
+    HistoryRow r = gridRow(m_store, m_store.table(headerTable()), q, m_payNames, m_saleTypeNames);
     const QVariant raw = q.value(1 + int(kGridFields.indexOf(keyField(m_view.order))));
     r.key.value = raw.isNull() ? QVariant() : raw;
     return r;
@@ -421,22 +429,7 @@ std::vector<HistoryRow> PartSaleRows(store::Store &store, const QString &partNo)
                                       lf(kInvoiceKey), lf(S("Line #"))),
                              {partNo.trimmed().toUpper()});
     while (q.next()) {
-        auto value = [&](int column) { return store.fromStored(*def.field(kGridFields.at(column - 1)), q.value(column)); };
-        HistoryRow r;
-        r.key.rowId = q.value(0).toLongLong();
-        r.invoiceKey = value(1).toInt();
-        r.date = value(2).toDate();
-        r.number = value(3).toInt();
-        r.customerId = value(4).toInt();
-        r.customerName = value(5).toString();
-        r.mileage = optionalInt(value(6));
-        r.reference = value(7).toString();
-        r.amount = value(8).value<Money>() + value(9).value<Money>();
-        r.paymentCode = value(10).toString();
-        r.payMethod = pay.value(r.paymentCode);
-        r.saleType = value(11).toString();
-        r.saleTypeName = sale.value(r.saleType);
-        r.batch = optionalInt(value(12));
+        HistoryRow r = gridRow(store, def, q, pay, sale);
         r.lineNo = q.value(13).toDouble();
         r.key.value = r.invoiceKey;
         rows.push_back(std::move(r));
