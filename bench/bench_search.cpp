@@ -36,7 +36,7 @@ constexpr int kStock = 200000;
 constexpr int kExtraPartnos = 100000; // 300,000 Partnos rows with the stock records' own
 constexpr int kMainList = 1000000;
 constexpr int kScreenful = 25;
-constexpr int kWildPage = 200; // the part search window's first page of found records
+constexpr int kWildPage = 100; // the part search window's first page of found records
 
 /// Answers every question the same way and says nothing (the fallbacks' dialogue).
 class QuietPrompter final : public platform::Prompter {
@@ -571,7 +571,7 @@ int main(int argc, char **argv)
     const Pair pairs[] = {{"BM_IncrementalNumber", "keystroke, by number (nearest + 25 rows)", 16},
                           {"BM_IncrementalDescription", "keystroke, by description (nearest + 25 rows)", 16},
                           {"BM_ExactNumberSearch", "exact part number with fallbacks", 5},
-                          {"BM_WildDescription", "wild search, first 200 found (trigram index)", 5},
+                          {"BM_WildDescription", "wild search, first 100 found (trigram index)", 5},
                           {"BM_WildDescriptionScan", "wild search, up to 5,000 found (no index, before)", 100}};
     std::printf("\n%-48s %12s %12s %7s %10s\n", "median (SQLite)", "search ms", "raw SQL ms", "ratio", "limit ms");
     for (const Pair &p : pairs) {

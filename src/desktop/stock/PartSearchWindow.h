@@ -82,7 +82,7 @@ private:
     void rememberLastSearch();
 
     /// Found records are read a page at a time (the wild search's first answer comes quickly).
-    static constexpr int kWildPage = 200;
+    static constexpr int kWildPage = 100;
     QString m_wildText;
     bool m_wildWord = false;
     bool m_wildComplete = true;
