@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "app/SystemSettings.h"
 #include "app/Money.h"
 #include "history/HistoryContext.h"
 
@@ -36,7 +37,7 @@ inline const QString BatchedNoChange = QStringLiteral("This invoice has been bat
 inline const QString InUseElsewhere = QStringLiteral("Sorry, this Invoice is in use elsewhere ! Please try later");
 inline const QString SetReminder = QStringLiteral("Set &reminder");
 inline const QString ResetReminder = QStringLiteral("Reset &reminder");
-inline const QString InDevelopment = QStringLiteral("Sorry this feature is still in development");
+inline const QString InDevelopment = NotYetAvailableMessage();
 } // namespace historytext
 
 /// Which history the window looks in.

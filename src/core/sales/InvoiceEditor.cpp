@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/SystemSettings.h"
 #include "sales/InvoiceEditor.h"
 
 #include "platform/Prompter.h"
@@ -7,7 +8,7 @@ namespace lumora::sales {
 
 QString FeatureInDevelopmentMessage()
 {
-    return QStringLiteral("Sorry this feature is still in development");
+    return NotYetAvailableMessage();
 }
 
 EditorOutcome InDevelopmentSalesWindows::editNew(const QString &)

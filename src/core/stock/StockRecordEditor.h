@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "app/SystemSettings.h"
 #include "app/Money.h"
 #include "purchasing/OrderCalculation.h"
 #include "stock/Movements.h"
@@ -82,7 +83,7 @@ struct MainAgentEntry {
 namespace stocktext {
 inline const QString NotFound = QStringLiteral("Part Not Found");
 inline const QString InUse = QStringLiteral("Sorry, Record already being edited !");
-inline const QString FeatureInDevelopment = QStringLiteral("Sorry this feature is still in development");
+inline const QString FeatureInDevelopment = NotYetAvailableMessage();
 inline const QString Restricted = QStringLiteral("     -    Restricted editing");
 inline const QString AddingNew = QStringLiteral(" Adding NEW PART RECORD");
 inline const QString Caption = QStringLiteral("Stock Records of Parts");

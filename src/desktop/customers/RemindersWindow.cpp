@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/SystemSettings.h"
 #include "customers/RemindersWindow.h"
 
 #include "app/Money.h"
@@ -35,7 +36,7 @@ const QStringList kColumns{QStringLiteral("Date"),      QStringLiteral("Name"), 
                            QStringLiteral("Reference"), QStringLiteral("Phone"), QStringLiteral("Fax"),
                            QString()};
 
-QString notAvailable() { return QStringLiteral("Sorry this feature is still in development"); }
+QString notAvailable() { return NotYetAvailableMessage(); }
 } // namespace
 
 RemindersWindow::RemindersWindow(customers::CustomerContext &ctx, RemindersServices services, QWidget *parent)
