@@ -355,6 +355,10 @@ bool CustomerRecordDialog::eventFilter(QObject *watched, QEvent *event)
             if (!m_inName) {
                 m_inName = true;
                 m_name->setReadOnly(!m_editor.enterName());
+                // A refusal shown while the record was still opening hands the activation back
+                // to the window below; the clerk carries on in the record.
+                if (!isActiveWindow())
+                    activateWindow();
             }
         } else if (event->type() == QEvent::FocusOut && !passing()) {
             m_inName = false;

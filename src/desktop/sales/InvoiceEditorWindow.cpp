@@ -22,6 +22,7 @@
 #include "store/Store.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -631,6 +632,30 @@ void InvoiceEditorWindow::customerChosen(int index)
     refreshAll();
 }
 
+// Typing a name into the customer box finds the first customer whose name starts with what was
+// typed, spaces included ("SMITH J"): a space in the middle of a name belongs to the name and does
+// not drop the list open. A space typed first still opens the list.
+bool InvoiceEditorWindow::typeAheadCustomer(const QKeyEvent *key)
+{
+    const QString text = key->text();
+    if (text.size() != 1 || !text.at(0).isPrint() || (key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)))
+        return false;
+    const bool continuing = m_typeAheadClock.isValid()
+        && m_typeAheadClock.elapsed() <= QApplication::keyboardInputInterval() && !m_typeAhead.isEmpty();
+    if (text == QLatin1String(" ") && !continuing)
+        return false;
+    if (!continuing)
+        m_typeAhead.clear();
+    m_typeAheadClock.restart();
+    m_typeAhead += text;
+    const int index = m_customer->findText(m_typeAhead, Qt::MatchStartsWith);
+    if (index >= 0 && index != m_customer->currentIndex()) {
+        m_customer->setCurrentIndex(index);
+        customerChosen(index);
+    }
+    return true;
+}
+
 void InvoiceEditorWindow::leaveCustomerBox()
 {
     guarded([this] {
@@ -1113,6 +1138,15 @@ void InvoiceEditorWindow::showPaymentPage(int preselected)
     m_linesPanel->hide();
     m_accountPage->hide();
     m_paymentPage->show();
+    enableMenus(false);
+}
+
+// While a payment or account page is up the menus rest: the page's own keys (Alt+P "&Print")
+// are then the only ones of their letter, and nothing changes the invoice behind the page.
+void InvoiceEditorWindow::enableMenus(bool on)
+{
+    if (auto *bar = findChild<QMenuBar *>())
+        bar->setEnabled(on);
 }
 
 void InvoiceEditorWindow::showAccountPage()
@@ -1121,6 +1155,7 @@ void InvoiceEditorWindow::showAccountPage()
     m_linesPanel->hide();
     m_paymentPage->hide();
     m_accountPage->show();
+    enableMenus(false);
 }
 
 void InvoiceEditorWindow::showLinesPage()
@@ -1129,6 +1164,7 @@ void InvoiceEditorWindow::showLinesPage()
     m_accountPage->hide();
     m_linesPanel->show();
     m_header->setEnabled(!m_state.readOnly);
+    enableMenus(true);
 }
 
 void InvoiceEditorWindow::printFromPage(bool paymentPage)
@@ -1163,6 +1199,8 @@ void InvoiceEditorWindow::cancelPage()
 bool InvoiceEditorWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_customer) {
+        if (event->type() == QEvent::KeyPress && typeAheadCustomer(static_cast<QKeyEvent *>(event)))
+            return true;
         if (event->type() == QEvent::FocusIn) {
             m_heldBefore = m_ed.customerId();
             m_customerBoxEntered = true;

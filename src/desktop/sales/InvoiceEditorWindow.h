@@ -8,11 +8,14 @@
 #include "sales/InvoiceLines.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <functional>
 #include <memory>
 #include <optional>
+
+class QKeyEvent;
 
 class QAction;
 class QButtonGroup;
@@ -139,6 +142,8 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    bool typeAheadCustomer(const QKeyEvent *key);
+    void enableMenus(bool on);
     bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
@@ -206,6 +211,8 @@ private:
     bool m_insertMode = false;
     int m_heldBefore = 0;
     bool m_customerBoxEntered = false;
+    QString m_typeAhead; // what the clerk has typed into the customer box so far
+    QElapsedTimer m_typeAheadClock;
 
     QFrame *m_header = nullptr;
     QFrame *m_linesPanel = nullptr;

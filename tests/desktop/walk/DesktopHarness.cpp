@@ -105,6 +105,19 @@ QString ModalWatchdog::screenshot(QWidget *window, const QString &name)
 
 void ModalWatchdog::tick()
 {
+    // A window manager activates the window below one that closes; the offscreen platform does
+    // not, so the watchdog does it: the top modal window, or else the main window.
+    QWidget *active = QApplication::activeWindow();
+    if (!QApplication::activePopupWidget() && (!active || !active->isVisible())) {
+        QWidget *next = QApplication::activeModalWidget();
+        if (!next) {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w->isVisible() && w->windowType() == Qt::Window && !w->parentWidget())
+                    next = w;
+        }
+        if (next && next->isVisible())
+            next->activateWindow();
+    }
     QWidget *m = topModal();
     if (!m) {
         m_current = nullptr;
@@ -151,7 +164,8 @@ void ModalWatchdog::tick()
         m_sameInARow = 1;
     }
     m_seen << seen;
-    if (m_sameInARow > 2 && seen.kind != QLatin1String("QMenu")) {
+    // Windows the clerk opens again and again (the part search for each line) are work, not a trap.
+    if (m_sameInARow > 2 && qobject_cast<QMessageBox *>(m)) {
         fail(QStringLiteral("modal loop: \"%1\" %2 shown %3 times in a row").arg(seen.title, seen.text).arg(m_sameInARow));
         later(&ModalWatchdog::closeAll);
         return;

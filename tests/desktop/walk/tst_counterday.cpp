@@ -42,14 +42,30 @@ QWidget *focus()
     return QApplication::focusWidget();
 }
 
+// Keys go where a clerk's keys go: the focus, or the active window while nothing has it.
+QWidget *keyTarget()
+{
+    if (QWidget *w = focus())
+        return w;
+    if (QWidget *w = QApplication::activeModalWidget())
+        return w;
+    return QApplication::activeWindow();
+}
+
 void type(const QString &text)
 {
-    QTest::keyClicks(focus(), text);
+    if (QWidget *w = keyTarget())
+        QTest::keyClicks(w, text);
+    else
+        qWarning("nothing takes the keys \"%s\"", qPrintable(text));
 }
 
 void key(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier)
 {
-    QTest::keyClick(focus(), k, m);
+    if (QWidget *w = keyTarget())
+        QTest::keyClick(w, k, m);
+    else
+        qWarning("nothing takes the key %d", int(k));
 }
 
 template<class T>
@@ -84,10 +100,6 @@ private Q_SLOTS:
 
     void shouldSellAndIssueByKeyboardAlone()
     {
-        // The script does not yet get past its third step on every run (a question of the editor
-        // comes up that it does not answer); it runs when asked for while it is finished.
-        if (!qEnvironmentVariableIsSet("LUMORA_TEST_COUNTER_DAY"))
-            QSKIP("the counter's day by keyboard is not finished yet (LUMORA_TEST_COUNTER_DAY=1 runs it)");
         store::Store &st = program->store();
         // GIVEN a customer without open documents and a stocked part with plenty in hand
         const QString customer = one(u"SELECT \"Name\" FROM \"Customer\" c WHERE \"Customer ID\" >= 100 AND NOT EXISTS "
@@ -145,7 +157,7 @@ private Q_SLOTS:
                       key(Qt::Key_Return);
                   })
             .step(u"the second Enter sells: the line is on the invoice"_s,
-                  [&] { return editorTop() == editor && editor->linesModel()->rowCount() > 0; },
+                  [&] { return editor && editorTop() == editor && editor->isActiveWindow() && editor->linesModel()->rowCount() > 0; },
                   [&] {
                       linesAfterSale = editor->linesModel()->rowCount();
                       editor->grid()->setFocus(Qt::TabFocusReason);
@@ -163,7 +175,7 @@ private Q_SLOTS:
                       QCOMPARE(editor->linesModel()->rowCount(), linesAfterSale);
                       key(Qt::Key_Escape);
                   })
-            .step(u"Escape leaves the search"_s, [&] { return editorTop() == editor; },
+            .step(u"Escape leaves the search"_s, [&] { return editor && editorTop() == editor && editor->isActiveWindow(); },
                   [&] {
                       QCOMPARE(editor->linesModel()->rowCount(), linesAfterSale);
                       editor->grid()->setFocus(Qt::TabFocusReason);
@@ -190,13 +202,13 @@ private Q_SLOTS:
                       QCOMPARE(editor->linesModel()->rowCount(), linesAfterSale);
                       key(Qt::Key_Escape);
                   })
-            .step(u"back in the editor: issue"_s, [&] { return editorTop() == editor; },
+            .step(u"back in the editor: issue"_s, [&] { return editor && editorTop() == editor && editor->isActiveWindow(); },
                   [&] {
                       QCOMPARE(editor->linesModel()->rowCount(), linesAfterSale);
                       ModalWatchdog::screenshot(editor, u"counter 3 invoice lines"_s);
                       key(Qt::Key_I, Qt::AltModifier);
                   })
-            .step(u"the payment page shows"_s, [&] { return editorTop() == editor && editor->paymentPage()->isVisible(); },
+            .step(u"the payment page shows"_s, [&] { return editor && editorTop() == editor && editor->isActiveWindow() && editor->paymentPage()->isVisible(); },
                   [&] {
                       ModalWatchdog::screenshot(editor, u"counter 4 payment"_s);
                       QAbstractButton *cash = nullptr;
@@ -241,10 +253,6 @@ private Q_SLOTS:
 
     void shouldLeaveACustomerWithUnbatchedHistoryWithoutATrap()
     {
-        // The script does not yet get past its third step on every run (a question of the editor
-        // comes up that it does not answer); it runs when asked for while it is finished.
-        if (!qEnvironmentVariableIsSet("LUMORA_TEST_COUNTER_DAY"))
-            QSKIP("the counter's day by keyboard is not finished yet (LUMORA_TEST_COUNTER_DAY=1 runs it)");
         // GIVEN a customer whose history holds an unbatched invoice
         const QString name = one(u"SELECT c.\"Name\" FROM \"Customer\" c WHERE c.\"Customer ID\" >= 100 AND EXISTS "
                                  u"(SELECT 1 FROM \"Histhead\" h WHERE h.\"Customer ID\" = c.\"Customer ID\" "
@@ -297,7 +305,9 @@ private Q_SLOTS:
         int shown = 0;
         for (const auto &m : dog.seen())
             shown += m.text == refusal;
-        QCOMPARE(shown, 1);
+        // The script answered the refusal once; the watchdog may or may not have looked at it
+        // before the script did, but it never saw it twice.
+        QVERIFY2(shown <= 1, "the refusal came back");
         QCOMPARE(refusals, 1);
         QVERIFY(program->window().isActiveWindow() || program->window().isVisible());
         QVERIFY(DesktopProgram::responsive());
