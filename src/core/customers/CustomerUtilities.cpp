@@ -220,6 +220,16 @@ Outcome PurgeInactiveCustomers(CustomerContext &ctx, int months, PurgeResult *re
             .arg(c, h, i, id, date, batch),
         {kFirstCustomerId, ctx.store.toStored(dateField, cutOff)});
     const int deleted = q.numRowsAffected();
+    // The purged customers' vehicles and profile items go with them.
+    const std::pair<QString, QString> belongings[] = {{QStringLiteral("Vehicles"), QStringLiteral("CustID")},
+                                                      {QStringLiteral("Profile"), QStringLiteral("Customer #")}};
+    for (const auto &[table, owner] : belongings) {
+        const QString t = ctx.store.t(table);
+        const QString o = ctx.store.f(table, owner);
+        ctx.store.exec(QStringLiteral("DELETE FROM %1 WHERE %2 >= ? AND NOT EXISTS (SELECT 1 FROM %3 WHERE %3.%4 = %1.%2)")
+                           .arg(t, o, c, id),
+                       {kFirstCustomerId});
+    }
     tx.commit();
 
     ctx.writeLog(QStringLiteral("CUSTOMERS deleted in bulk - Inactive for (%1 months)").arg(months));

@@ -40,10 +40,43 @@ std::optional<int> categoryItem(Store &store, const QString &category, const QSt
 const QList<VehicleAttribute> &VehicleAttributes()
 {
     static const QList<VehicleAttribute> list{
-        {QStringLiteral("Fuel"), QStringLiteral("FUEL")},   {QStringLiteral("Transmission"), QStringLiteral("TRANSMISSION")},
-        {QStringLiteral("Body"), QStringLiteral("BODY")},   {QStringLiteral("Engine"), QStringLiteral("ENGINE")},
+        {QStringLiteral("Fuel"), QStringLiteral("FUEL TYPE")},   {QStringLiteral("Transmission"), QStringLiteral("TRANSMISSION")},
+        {QStringLiteral("Body"), QStringLiteral("BODY TYPE")},   {QStringLiteral("Engine"), QStringLiteral("ENGINE")},
         {QStringLiteral("Make"), QStringLiteral("MAKE")},   {QStringLiteral("Model"), QStringLiteral("MODEL")}};
     return list;
+}
+
+void CarryOverVehicleCategories(Store &store)
+{
+    // Vehicles saved by earlier versions filed fuel and body under "FUEL" and "BODY", where the
+    // lists never looked: each such item joins its "... TYPE" namesake (or becomes it), and the
+    // profiles pointing at it follow.
+    const std::pair<QString, QString> moves[] = {{QStringLiteral("FUEL"), QStringLiteral("FUEL TYPE")},
+                                                 {QStringLiteral("BODY"), QStringLiteral("BODY TYPE")}};
+    const QString profile = QStringLiteral("Profile");
+    const QString owner = QStringLiteral("Customer #");
+    if (store.count(kCategory, {{kCategory, QStringLiteral("="), moves[0].first}}) == 0
+        && store.count(kCategory, {{kCategory, QStringLiteral("="), moves[1].first}}) == 0)
+        return;
+    store::Transaction tx(store);
+    for (const auto &[from, to] : moves) {
+        for (const Row &old : store.select(kCategory, {{kCategory, QStringLiteral("="), from}})) {
+            const int oldNo = old.integer(kNo);
+            const std::optional<int> same = categoryItem(store, to, old.text(kItem));
+            if (!same) {
+                store.update(kCategory, Row{{kCategory, to}}, {{kNo, QStringLiteral("="), oldNo}});
+                continue;
+            }
+            for (const Row &p : store.select(profile, {{kNo, QStringLiteral("="), oldNo}})) {
+                const QVariant customer = p.value(owner);
+                store.remove(profile, {{owner, QStringLiteral("="), customer}, {kNo, QStringLiteral("="), oldNo}});
+                if (!store.findKey(profile, {customer, *same}))
+                    store.insert(profile, Row{{owner, customer}, {kNo, *same}});
+            }
+            store.remove(kCategory, {{kNo, QStringLiteral("="), oldNo}});
+        }
+    }
+    tx.commit();
 }
 
 VehicleChoices LoadVehicleChoices(Store &store, QDate today)
@@ -52,7 +85,7 @@ VehicleChoices LoadVehicleChoices(Store &store, QDate today)
     c.fuel = itemsOf(store, QStringLiteral("FUEL TYPE"));
     c.transmission = QStringList{QStringLiteral("AUTO"), QStringLiteral("MANUAL")} + itemsOf(store, QStringLiteral("TRANSMISSION"));
     c.body = QStringList{QStringLiteral("3 DOOR"), QStringLiteral("5 DOOR"), QStringLiteral("CREW CAB"), QStringLiteral("PICK-UP")}
-        + itemsOf(store, QStringLiteral("BODY"));
+        + itemsOf(store, QStringLiteral("BODY TYPE"));
     c.engine = itemsOf(store, QStringLiteral("ENGINE"));
     c.make = itemsOf(store, QStringLiteral("MAKE"));
     c.model = itemsOf(store, QStringLiteral("MODEL"));

@@ -33,6 +33,9 @@ struct VehicleChoices {
     QStringList months; ///< "--", "01" … "12", "--"
 };
 VehicleChoices LoadVehicleChoices(store::Store &store, QDate today);
+/// Moves fuel and body items an earlier version filed under "FUEL"/"BODY" to the "FUEL TYPE"/
+/// "BODY TYPE" lists, with the profiles that point at them. Does nothing when there are none.
+void CarryOverVehicleCategories(store::Store &store);
 
 /// The customer's vehicles in key order.
 std::vector<store::Row> VehiclesOf(store::Store &store, int customerId);

@@ -258,6 +258,12 @@ IssuePreparation PrepareIssue(EditorServices &s, const IssueRequest &request)
         out.oneOffDocument = TransferOneOffs(s, h);
         if (out.oneOffDocument == 0)
             return out; // no document number: the transfer, and the issue, are abandoned
+        // A document whose every line went to the "#ORDER#" document has nothing left to sell:
+        // it stays open rather than using up an invoice number on an empty invoice.
+        if (s.store.count(kInvLine, {store::Equals(kNo, request.invoiceNo)}) == 0) {
+            s.prompter.inform(issue_text::nothingToIssue());
+            return out;
+        }
     }
     // 7. Payment.
     if (request.accountCash != QLatin1String("Account")) {

@@ -265,6 +265,11 @@ private Q_SLOTS:
         // 19 months and one who never bought
         CustomerFixture f;
         addPurgeCustomers(f);
+        // AND vehicles and profile items of a kept and of a purged customer
+        for (int customer : {200, 203}) {
+            f.ctx.store.insert(QStringLiteral("Vehicles"), Row{{"CustID", customer}, {"RegNo", QStringLiteral("R%1").arg(customer)}});
+            f.ctx.store.insert(QStringLiteral("Profile"), Row{{"Customer #", customer}, {"Profile #", 7}});
+        }
         f.prompter.expectConfirm(QStringLiteral("This will DELETE all customers who have not made a purchase\r\n"
                                                 "during the last 18 months and is NOT reversable\r\n"
                                                 "CONTINUE anyway ?"),
@@ -283,6 +288,11 @@ private Q_SLOTS:
         QVERIFY(f.customerExists(1) && f.customerExists(2) && f.customerExists(3));
         QCOMPARE(result.deleted, 2);
         QCOMPARE(result.remaining, 6);
+        // AND the purged customer's vehicle and profile went with it; the kept one's stay
+        QCOMPARE(f.ctx.store.count(QStringLiteral("Vehicles"), {{"CustID", QStringLiteral("="), 203}}), qint64(0));
+        QCOMPARE(f.ctx.store.count(QStringLiteral("Profile"), {{"Customer #", QStringLiteral("="), 203}}), qint64(0));
+        QCOMPARE(f.ctx.store.count(QStringLiteral("Vehicles"), {{"CustID", QStringLiteral("="), 200}}), qint64(1));
+        QCOMPARE(f.ctx.store.count(QStringLiteral("Profile"), {{"Customer #", QStringLiteral("="), 200}}), qint64(1));
         // AND the whole table was saved first, card numbers never in the clear
         QCOMPARE(result.savedTo, f.ctx.reportsDirectory + QStringLiteral("/OldCustomers.txt"));
         const QByteArray saved = CustomerFixture::readFile(result.savedTo);

@@ -50,12 +50,46 @@ private Q_SLOTS:
         QVERIFY(SaveVehicle(f.ctx, 201, {}, Row{{"RegNo", "BE55TTT"}, {"Make", "FORD"}}).isDone());
         // THEN FORD is one item of MAKE, and each owner has it once
         QCOMPARE(f.s->count("Category", {{"Category", "=", "MAKE"}, {"Profile Item", "=", "FORD"}}), 1);
-        QCOMPARE(f.s->count("Category", {{"Category", "=", "FUEL"}, {"Profile Item", "=", "DIESEL"}}), 1);
+        QCOMPARE(f.s->count("Category", {{"Category", "=", "FUEL TYPE"}, {"Profile Item", "=", "DIESEL"}}), 1);
         const int ford = itemNo(*f.s, "MAKE", "FORD");
         QCOMPARE(f.s->count("Profile", {{"Profile #", "=", ford}}), 2);
         QCOMPARE(f.s->count("Profile", {{"Customer #", "=", 200}}), 2);
         // AND the registration is kept upper case
         QVERIFY(f.s->findKey("Vehicles", {200, "AB12CDE"}).has_value());
+    }
+
+    void shouldCarryOverFuelAndBodyItemsOfAnEarlierVersion()
+    {
+        // GIVEN DIESEL filed under both "FUEL" (for ACE) and "FUEL TYPE" (for BEST), and ESTATE
+        // only under "BODY"
+        CustomerFixture f;
+        f.addCustomer(200, "ACE");
+        f.addCustomer(201, "BEST");
+        auto file = [&](const char *category, const char *item) {
+            return int(f.s->insert("Category", Row{{"Category", category}, {"Profile Item", item}}));
+        };
+        const int oldDiesel = file("FUEL", "DIESEL");
+        const int diesel = file("FUEL TYPE", "DIESEL");
+        const int estate = file("BODY", "ESTATE");
+        f.s->insert("Profile", Row{{"Customer #", 200}, {"Profile #", oldDiesel}});
+        f.s->insert("Profile", Row{{"Customer #", 200}, {"Profile #", estate}});
+        f.s->insert("Profile", Row{{"Customer #", 201}, {"Profile #", diesel}});
+        // WHEN the items are carried over, twice
+        for (int run = 0; run < 2; ++run) {
+            CarryOverVehicleCategories(*f.s);
+            // THEN DIESEL is one "FUEL TYPE" item that both customers have, ESTATE a "BODY TYPE" one
+            QCOMPARE(f.s->count("Category", {{"Category", "=", "FUEL"}}), 0);
+            QCOMPARE(f.s->count("Category", {{"Category", "=", "BODY"}}), 0);
+            QCOMPARE(itemNo(*f.s, "FUEL TYPE", "DIESEL"), diesel);
+            QCOMPARE(itemNo(*f.s, "BODY TYPE", "ESTATE"), estate);
+            QCOMPARE(f.s->count("Profile", {{"Profile #", "=", diesel}}), 2);
+            QCOMPARE(f.s->count("Profile", {{"Profile #", "=", oldDiesel}}), 0);
+            QVERIFY(f.s->findKey("Profile", {200, estate}).has_value());
+        }
+        // AND the vehicle window's lists offer them
+        const VehicleChoices choices = LoadVehicleChoices(*f.s, QDate(2026, 1, 1));
+        QVERIFY(choices.fuel.contains("DIESEL"));
+        QVERIFY(choices.body.contains("ESTATE"));
     }
 
     void shouldAskForARegistration_data()
@@ -98,7 +132,7 @@ private Q_SLOTS:
         QVERIFY(SaveVehicle(f.ctx, 200, {}, Row{{"RegNo", "AB12CDE"}, {"Make", "FORD"}, {"Fuel", "DIESEL"}}).isDone());
         QVERIFY(SaveVehicle(f.ctx, 200, {}, Row{{"RegNo", "XY99ZZZ"}, {"Make", "FORD"}}).isDone());
         const int ford = itemNo(*f.s, "MAKE", "FORD");
-        const int diesel = itemNo(*f.s, "FUEL", "DIESEL");
+        const int diesel = itemNo(*f.s, "FUEL TYPE", "DIESEL");
         // WHEN the diesel FORD is deleted (after a No first)
         f.prompter.expectConfirm(QStringLiteral("Are you sure you want to delete the detail of AB12CDE ?"), false);
         QVERIFY(DeleteVehicle(f.ctx, 200, "AB12CDE").isCancelled());

@@ -388,6 +388,27 @@ private Q_SLOTS:
         QVERIFY(f.prompter.verifyDone());
     }
 
+    void shouldKeepADocumentWhoseEveryLineWentToTheOrderDocument()
+    {
+        Fixture f;
+        f.s->update(S("Sequence"), Row{{S("Invoice #"), 2000}}, {});
+        f.document(150);
+        f.s->insert(S("InvLine"), Row{{S("Invoice #"), kDoc}, {S("Line #"), 1.0}, {S("Type #"), S("s5")},
+                                      {S("Part ID"), S("P2")}, {S("Quantity"), 1.0}, {S("Description"), S("ORDERED")}});
+        f.s->insert(S("Orders"), Row{{S("Part ID"), S("P2")}, {S("Supplier #"), S("NONE")}, {S("Qty to Order"), 1},
+                                     {S("OneOff"), 1}, {S("Invoice #"), kDoc}});
+        // WHEN the only line is a one-off moved to its own document
+        f.prompter.expectConfirm(issue_text::oneOffTransfer(), true);
+        f.prompter.expectInform(issue_text::nothingToIssue());
+        const IssuePreparation p = PrepareIssue(*f.services, {kDoc, false, false, S("Cash")});
+        // THEN the issue stops there, the emptied document stays open and no invoice number is used
+        QCOMPARE(p.next, Next::Stop);
+        QCOMPARE(p.oneOffDocument, 2000);
+        QVERIFY(f.s->findKey(S("Invhead"), {kDoc}).has_value());
+        QCOMPARE(f.count(S("Histhead")), qint64(0));
+        QVERIFY(f.prompter.verifyDone());
+    }
+
     // ---- the issue itself ----------------------------------------------------------------------
 
     void shouldWriteTheInvoiceIntoHistory()
