@@ -334,8 +334,14 @@ ImportResult ImportTableCsv(Store &store, const QString &table, const QByteArray
         keyColumns << found;
     }
     const bool keyComplete = !def.primaryKey.isEmpty() && !keyColumns.contains(-1);
+    // A key the store draws itself (a single auto-increment field) may be left out of the file or
+    // left empty on a row: the row is given the next number.
+    const FieldDef *drawnKey = def.primaryKey.size() == 1 ? def.field(def.primaryKey.first()) : nullptr;
+    if (drawnKey && drawnKey->type != FieldType::AutoInc)
+        drawnKey = nullptr;
 
     QList<QPair<int, Row>> rows;
+    QList<QPair<int, Row>> drawn; // rows whose key the store draws, stored after the others
     QHash<QString, int> keysInFile;
     QHash<int, int> issuedInFile; // Invoice No -> line
     for (qsizetype i = 1; i < records->size(); ++i) {
@@ -396,6 +402,11 @@ ImportResult ImportTableCsv(Store &store, const QString &table, const QByteArray
         }
         if (bad)
             continue;
+        if (drawnKey && !row.value(drawnKey->name).isValid()) {
+            row.remove(drawnKey->name);
+            drawn << qMakePair(rec.line, row);
+            continue;
+        }
         if (!def.primaryKey.isEmpty()) {
             if (!keyComplete) {
                 result.errors << QStringLiteral("line %1, field %2: the key field is missing")
@@ -461,12 +472,17 @@ ImportResult ImportTableCsv(Store &store, const QString &table, const QByteArray
             store.insert(def.name, row);
         }
         store.resyncIdentity(def.name);
+        // Numbers are drawn once the file's own keys are in, so none is drawn twice.
+        for (const auto &[line, row] : std::as_const(drawn)) {
+            currentLine = line;
+            store.insert(def.name, row);
+        }
         tx.commit();
     } catch (const StoreError &e) {
         result.errors << QStringLiteral("line %1: %2").arg(currentLine).arg(e.message());
         return result;
     }
-    result.rows = int(rows.size());
+    result.rows = int(rows.size() + drawn.size());
     return result;
 }
 

@@ -44,6 +44,14 @@ public:
         m_names.reserve(n);
         m_values.reserve(n);
     }
+    void remove(const QString &name)
+    {
+        const int i = indexOf(name);
+        if (i >= 0) {
+            m_names.removeAt(i);
+            m_values.removeAt(i);
+        }
+    }
     QVariant value(const QString &name) const
     {
         const int i = indexOf(name);

@@ -282,6 +282,35 @@ private Q_SLOTS:
         QCOMPARE(s->count(QStringLiteral("Histhead")), 0);
     }
 
+    void shouldDrawAnAutoIncrementKeyTheFileLeavesOut_data()
+    {
+        QTest::addColumn<QByteArray>("csv");
+        QTest::addColumn<QStringList>("expected"); // "number item" by number
+        QTest::newRow("no key column") << QByteArray("Profile Item,Category\r\nFORD,MAKE\r\nAUDI,MAKE\r\n")
+                                       << QStringList{"1 FORD", "2 AUDI"};
+        // The file's own numbers go in first; the drawn ones come after the highest of them.
+        QTest::newRow("some keys empty") << QByteArray("Profile #,Profile Item,Category\r\n,FORD,MAKE\r\n7,AUDI,MAKE\r\n,SEAT,MAKE\r\n")
+                                         << QStringList{"7 AUDI", "8 FORD", "9 SEAT"};
+    }
+    void shouldDrawAnAutoIncrementKeyTheFileLeavesOut()
+    {
+        QFETCH(QByteArray, csv);
+        QFETCH(QStringList, expected);
+        TestStore ts;
+        auto s = ts.openWithSchema();
+        const ImportResult r = ImportTableCsv(*s, QStringLiteral("Category"), csv);
+        QVERIFY2(r.errors.isEmpty(), qPrintable(r.errors.join('\n')));
+        QCOMPARE(r.rows, int(expected.size()));
+        QStringList got;
+        for (const Row &row : s->select(QStringLiteral("Category"), {}, {{QStringLiteral("Profile #")}}))
+            got << QString::number(row.integer(QStringLiteral("Profile #"))) + QLatin1Char(' ') + row.text(QStringLiteral("Profile Item"));
+        QCOMPARE(got, expected);
+        // AND the next number drawn follows them
+        const qint64 next = s->insert(QStringLiteral("Category"), Row{{QStringLiteral("Profile Item"), QStringLiteral("KIA")},
+                                                                      {QStringLiteral("Category"), QStringLiteral("MAKE")}});
+        QCOMPARE(next, qint64(expected.size() == 2 ? 3 : 10));
+    }
+
     void shouldImportASubsetOfFieldsInAnyOrder()
     {
         TestStore ts;
