@@ -155,6 +155,13 @@ Wiring::Wiring(desktop::MainWindow &window) : m(std::make_unique<Parts>())
         editorServices.netReportDirectory = ctx.settings->dirs.netReport;
     }
     editorServices.partPicker = m->partPicker.get();
+    // "re source NOW ?" answered Yes opens the order manager on the supplier and the part; the
+    // order manager is wired further down.
+    auto openOrdersAt = std::make_shared<std::function<void(const QString &, const QString &)>>();
+    editorServices.resource = [openOrdersAt](const QString &supplier, const QString &partNo) {
+        if (*openOrdersAt)
+            (*openOrdersAt)(supplier, partNo);
+    };
     editorServices.pickPart = [picker = m->partPicker.get()](const stock::SearchCaller &caller) {
         return picker->pick(caller);
     };
@@ -274,7 +281,7 @@ Wiring::Wiring(desktop::MainWindow &window) : m(std::make_unique<Parts>())
         pc.currencySymbol = QString(ctx.settings->currencySymbol);
         pc.dateFormat = ctx.settings->dateFormat;
     }
-    auto openOrders = [&window, &pc, &sc, stockServices] {
+    auto openOrdersOn = [&window, &pc, &sc, stockServices](const QString &supplier, const QString &partNo) {
         desktop::OrderWindowServices services;
         services.salesHistory = [stockServices](const QString &partId) { stockServices.salesHistory(partId, {}); };
         services.editStockRecord = [&window, &sc, stockServices](const QString &partId, int focusCode) {
@@ -289,8 +296,12 @@ Wiring::Wiring(desktop::MainWindow &window) : m(std::make_unique<Parts>())
             desktop::ShowNotes(pc.store, pc.prompter, pc.clock, sales::NotesMode::Supplier, supplier, {}, &window);
         };
         desktop::OrderManagerWindow orders(pc, services, &window);
+        if (!supplier.isEmpty())
+            orders.position(supplier, partNo);
         orders.exec();
     };
+    *openOrdersAt = openOrdersOn;
+    auto openOrders = [openOrdersOn] { openOrdersOn({}, {}); };
     auto openSuppliers = [&window, &pc] {
         desktop::SupplierSearchWindow suppliers(pc, &window);
         suppliers.exec();

@@ -9,6 +9,7 @@
 #include "customers/CustomerRecord.h"
 #include "customers/CustomerRecordDialog.h"
 #include "customers/CustomerSearchWindow.h"
+#include "purchasing/OrderManagerWindow.h"
 #include "sales/InvoiceEditorWindow.h"
 #include "sales/InvoiceLinesModel.h"
 #include "sales/MainWindow.h"
@@ -21,6 +22,7 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -249,6 +251,96 @@ private Q_SLOTS:
         const QString pdf = QDir(program->reportsDirectory()).filePath(u"Invoice %1.pdf"_s.arg(invoiceNo));
         QVERIFY2(QFileInfo(pdf).size() > 1000, qPrintable(pdf));
         QVERIFY(DesktopProgram::responsive());
+    }
+
+    void shouldOpenTheOrderManagerOnAPartTheMainAgentHasNoStockOf()
+    {
+        // GIVEN a main agent part with stock in hand, short of its minimum, that the main agent's
+        // nil-stock list names
+        store::Store &st = program->store();
+        QSqlQuery q = st.exec(u"SELECT \"Stock #\", \"Part ID\" FROM \"Stock\" WHERE \"Supplier #\" = 'VARN' AND \"Type #\" = 's1' "
+                              u"AND \"Stock In Hand\" >= 5 ORDER BY \"Stock #\" DESC LIMIT 1"_s);
+        QVERIFY(q.next());
+        const QString part = q.value(0).toString();
+        const QString partId = q.value(1).toString();
+        // Kept below its minimum, the sale leaves it on the main agent's order list.
+        st.update(u"Stock"_s, store::Row{{u"Minimum Stock"_s, 1000}}, {{u"Part ID"_s, u"="_s, partId}});
+        const QString netReport = program->settings().dirs.netReport;
+        QVERIFY(QDir().mkpath(netReport));
+        QFile nil(QDir(netReport).filePath(u"NilStock.txt"_s));
+        QVERIFY(nil.open(QIODevice::WriteOnly));
+        nil.write(part.toUtf8() + "\r\n");
+        nil.close();
+        const QString customer = one(u"SELECT \"Name\" FROM \"Customer\" c WHERE \"Customer ID\" >= 100 AND NOT EXISTS "
+                                     u"(SELECT 1 FROM \"Invhead\" i WHERE i.\"Customer ID\" = c.\"Customer ID\") "
+                                     u"ORDER BY \"Name\" DESC LIMIT 1"_s).toString();
+
+        ModalWatchdog &dog = program->watchdog();
+        dog.reset();
+        ClerkScript script(dog);
+        QPointer<desktop::InvoiceEditorWindow> editor;
+        QPointer<desktop::PartSearchWindow> search;
+        auto editorTop = [&] { return ClerkScript::top<desktop::InvoiceEditorWindow>(); };
+        // The order manager's two lists: the suppliers, and the chosen supplier's parts.
+        auto currentOf = [](const QString &heading) -> QString {
+            auto *orders = ClerkScript::top<desktop::OrderManagerWindow>();
+            if (!orders)
+                return {};
+            for (auto *grid : orders->findChildren<QTableWidget *>())
+                if (grid->horizontalHeaderItem(0) && grid->horizontalHeaderItem(0)->text() == heading)
+                    return grid->currentItem() ? grid->item(grid->currentRow(), 0)->text() : QString();
+            return {};
+        };
+        script.incidental(u"lumora::desktop::NotesDialog"_s)
+            .step(u"the editor opens"_s, [&] { return (editor = editorTop()) != nullptr && editor->isActiveWindow(); },
+                  [&] {
+                      editor->findChild<QComboBox *>(u"Customer"_s)->setFocus(Qt::ShortcutFocusReason);
+                      type(customer.left(8));
+                      key(Qt::Key_Tab);
+                  })
+            .step(u"the customer is chosen"_s,
+                  [&] { return editor && editorTop() == editor && editor->isActiveWindow()
+                               && editor->findChild<QComboBox *>(u"Customer"_s)->currentText() == customer; },
+                  [&] {
+                      editor->grid()->setFocus(Qt::TabFocusReason);
+                      key(Qt::Key_Return); // Add
+                  })
+            .step(u"the part search opens"_s,
+                  [&] { return (search = ClerkScript::top<desktop::PartSearchWindow>()) != nullptr && search->isActiveWindow(); },
+                  [&] {
+                      search->partNumberField()->setFocus(Qt::ShortcutFocusReason);
+                      type(part);
+                      key(Qt::Key_Return);
+                  })
+            .step(u"the quantity is ready"_s,
+                  [&] { return search && ClerkScript::top<desktop::PartSearchWindow>() == search && focus() == search->quantityField(); },
+                  [&] { key(Qt::Key_Return); })
+            .step(u"the main agent has none: re source now?"_s,
+                  [&] { auto *b = ClerkScript::top<QMessageBox>(); return b && b->text().startsWith(u"VARNWELL do not currently have stock of this part"_s); },
+                  [&] { key(Qt::Key_Y); })
+            .step(u"the order manager opens"_s,
+                  [&] { auto *o = ClerkScript::top<desktop::OrderManagerWindow>(); return o && o->isActiveWindow(); },
+                  [&] {
+                      ModalWatchdog::screenshot(ClerkScript::top<QWidget>(), u"counter 7 re source"_s);
+                      // The order manager lists the suppliers from ID 99 on; the main agent is
+                      // not among them, so it opens on its first supplier.
+                      QVERIFY(!currentOf(u"Supplier"_s).isEmpty());
+                      key(Qt::Key_Escape);
+                  })
+            .step(u"back in the editor with the line sold"_s,
+                  [&] { return editor && editorTop() == editor && editor->isActiveWindow() && editor->linesModel()->rowCount() > 0; },
+                  [&] { key(Qt::Key_Escape); })
+            .step(u"the editor closes, the invoice kept open"_s, [&] { return editorTop() == nullptr; }, [] {});
+        script.start();
+        program->window().activateWindow();
+        QTRY_VERIFY(program->window().isActiveWindow());
+        QWidget *target = focus() ? focus() : &program->window();
+        QTest::keyClick(target, Qt::Key_F10);
+        QTRY_VERIFY_WITH_TIMEOUT(script.finished() || !script.failure().isEmpty(), 120000);
+        QVERIFY2(script.failure().isEmpty(), qPrintable(script.failure()));
+        QTRY_VERIFY_WITH_TIMEOUT(ModalWatchdog::topModal() == nullptr, 20000);
+        QVERIFY2(dog.failure().isEmpty(), qPrintable(dog.failure()));
+        QFile::remove(QDir(netReport).filePath(u"NilStock.txt"_s));
     }
 
     void shouldLeaveACustomerWithUnbatchedHistoryWithoutATrap()
