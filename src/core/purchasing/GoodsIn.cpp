@@ -134,14 +134,9 @@ void AddPurchaseStatistics(Store &s, QDate date, const QString &supplier, Money 
                                       QStringLiteral("PREM"), QStringLiteral("BM")};
     const QString perf = QStringLiteral("Performance");
     const int period = PurchasePeriod(date);
-    QString column = QStringLiteral("Others");
+    // Only the table's real purchase columns are ever named; every other supplier is Others.
     const QString code = supplier.trimmed().toUpper();
-    if (const auto sup = s.findKey(QStringLiteral("Supplier"), {supplier})) {
-        const int id = sup->integer(QStringLiteral("SupplierID"));
-        // Only the real purchase columns are ever named; every other supplier counts as Others.
-        if (id >= 100 && id <= 119 && kColumns.contains(code))
-            column = code;
-    }
+    const QString column = kColumns.contains(code) ? code : QStringLiteral("Others");
     auto row = s.findKey(perf, {period});
     if (!row) {
         const auto last = s.first(perf, {}, {{QStringLiteral("AxisX"), true}});

@@ -149,7 +149,7 @@ private:
 /// The purchases statistics period of a date: year × 100 + month − 200000 (March 2024 is 2403).
 int PurchasePeriod(QDate date);
 /// Adds a receipt's value, in whole pounds, to the period's row of `Performance` under the
-/// supplier's column (the five named suppliers with SupplierID 100 to 119) or `Others`. Runs
+/// supplier's column (MAIN, VARN, BD, PREM, BM) or `Others`. Runs
 /// inside the caller's transaction.
 void AddPurchaseStatistics(store::Store &store, QDate date, const QString &supplier, Money value);
 /// Counts a part received as a one-off: the row is created or gets one more and the quantity.
