@@ -228,7 +228,8 @@ BulkResult BulkReceipt::process(qint64 orderNum, std::vector<BulkRow> rows)
 
     if (!written) {
         m_ctx.prompter.error(QStringLiteral("Cannot write ") + QDir::toNativeSeparators(result.reportPath));
-    } else if (m_ctx.prompter.confirm(bulktext::ViewReport) && m_ctx.shell) {
+    } else if (m_ctx.shell && m_ctx.prompter.confirm(bulktext::ViewReport)) {
+        // Without a way to show files (lumora-admin) the report is only written.
         m_ctx.shell->openWithShell(result.reportPath);
     }
     result.outcome = Outcome::done();
