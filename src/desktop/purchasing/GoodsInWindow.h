@@ -28,7 +28,7 @@ public:
 
     /// False when the line could not be read (the window should not be shown).
     bool isReady() const { return m_form.has_value(); }
-    const purchasing::GoodsInResult &result() const { return m_result; }
+    const purchasing::GoodsInResult &receiptResult() const { return m_result; }
     purchasing::GoodsIn &goodsIn() { return m_goodsIn; }
 
     QLineEdit *documentEdit() const { return m_document; }
@@ -87,7 +87,7 @@ public:
                       QWidget *parent = nullptr);
 
     QTableWidget *grid() const { return m_grid; }
-    const purchasing::BulkResult &result() const { return m_result; }
+    const purchasing::BulkResult &bulkResult() const { return m_result; }
 
 public:
     void processAll();
