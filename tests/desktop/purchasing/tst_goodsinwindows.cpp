@@ -68,6 +68,8 @@ private Q_SLOTS:
             });
             goods.exec();
         };
+        qint64 bulkAsked = 0;
+        services.bulkReceive = [&bulkAsked](qint64 orderNum) { bulkAsked = orderNum; };
         desktop::OrderManagerWindow w(f.ctx, services);
         w.show();
         w.lineGrid()->setCurrentCell(0, 0);
@@ -93,6 +95,10 @@ private Q_SLOTS:
         QTest::keyClick(w.lineGrid(), Qt::Key_Return);
         QCOMPARE(seen.value(3), QStringLiteral("received"));
         QCOMPARE(f.s->findKey(QStringLiteral("Stock"), {QStringLiteral("LUM000002")})->number(QStringLiteral("Stock In Hand")), 3.0);
+        // and "B" offers the bulk receipt of the highlighted line's order number
+        w.lineGrid()->setCurrentCell(0, 0);
+        QTest::keyClick(w.lineGrid(), Qt::Key_B);
+        QCOMPARE(bulkAsked, qint64(7));
         // and closing the order manager offers the goods received note
         f.prompter.expectConfirm(purchasing::ordertext::GoodsReceivedQuestion, false);
         w.close();
