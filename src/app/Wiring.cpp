@@ -4,6 +4,7 @@
 #include "WireWorkshop.h"
 #include "WireHistory.h"
 #include "WireHotKeys.h"
+#include "WireGoodsIn.h"
 
 #include "app/ActivityLog.h"
 #include "app/LocationPanelWidget.h"
@@ -295,6 +296,7 @@ Wiring::Wiring(desktop::MainWindow &window) : m(std::make_unique<Parts>())
         services.supplierNotes = [&window, &pc](const QString &supplier) {
             desktop::ShowNotes(pc.store, pc.prompter, pc.clock, sales::NotesMode::Supplier, supplier, {}, &window);
         };
+        WireGoodsIn(services, window, pc);
         desktop::OrderManagerWindow orders(pc, services, &window);
         if (!supplier.isEmpty())
             orders.position(supplier, partNo);

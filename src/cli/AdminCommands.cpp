@@ -39,6 +39,7 @@ int Output::finish(int code, const QString &error)
 }
 
 void registerDemoCommands(CommandTable &table);
+void registerGoodsCommands(CommandTable &table);
 
 int run(const QStringList &arguments)
 {
@@ -50,6 +51,7 @@ int run(const QStringList &arguments)
     registerStockCommands(table);
     registerCustomerCommands(table);
     registerPurchasingCommands(table);
+    registerGoodsCommands(table);
     registerBackupCommands(table);
     registerWorkshopCommands(table);
     registerHistoryCommands(table);

@@ -453,8 +453,10 @@ void OrderManagerWindow::showReport(const std::optional<print::Report> &report)
 bool OrderManagerWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_orderNumber && event->type() == QEvent::MouseButtonDblClick) {
-        if (m_details.orderNum)
+        if (m_details.orderNum) {
             m_services.bulkReceive ? m_services.bulkReceive(m_details.orderNum) : notAvailable();
+            reloadSuppliers(currentSupplier());
+        }
         return true;
     }
     if (event->type() != QEvent::KeyPress)
@@ -475,6 +477,13 @@ bool OrderManagerWindow::eventFilter(QObject *watched, QEvent *event)
             return true;
         case Qt::Key_M:
             toggleOrdered();
+            return true;
+        case Qt::Key_B:
+            // The keyboard's way to the bulk receipt of the highlighted line's order number.
+            if (m_details.orderNum) {
+                m_services.bulkReceive ? m_services.bulkReceive(m_details.orderNum) : notAvailable();
+                reloadSuppliers(currentSupplier());
+            }
             return true;
         case Qt::Key_Left:
             m_suppliers->setFocus();
