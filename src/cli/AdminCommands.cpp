@@ -39,6 +39,7 @@ int Output::finish(int code, const QString &error)
 }
 
 void registerDemoCommands(CommandTable &table);
+void registerAccountsCommands(CommandTable &table);
 
 int run(const QStringList &arguments)
 {
@@ -53,6 +54,7 @@ int run(const QStringList &arguments)
     registerBackupCommands(table);
     registerWorkshopCommands(table);
     registerHistoryCommands(table);
+    registerAccountsCommands(table);
     registerCheckCommands(table);
     registerDemoCommands(table);
 
