@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Wiring.h"
+#include "WireAccounts.h"
 #include "WireComms.h"
 #include "WireWorkshop.h"
 #include "WireHistory.h"
@@ -255,6 +256,7 @@ Wiring::Wiring(desktop::MainWindow &window) : m(std::make_unique<Parts>())
                      [&window, &cc](int id) { desktop::OpenContactDetails(&window, cc, id); });
     m->editor->services().customers = &cc;
     wireWorkshop(window, cc, *m->cards, m->editor->services());
+    WireAccounts(window, &cc);
     QObject::connect(list, &desktop::OpenInvoiceListWidget::notesRequested, &window, [&store, &prompter, &clock, &window](int id) {
         desktop::ShowNotes(store, prompter, clock, sales::NotesMode::Customer, id, {}, &window);
     });

@@ -40,6 +40,7 @@ int Output::finish(int code, const QString &error)
 
 void registerDemoCommands(CommandTable &table);
 void registerGoodsCommands(CommandTable &table);
+void registerAccountsCommands(CommandTable &table);
 
 int run(const QStringList &arguments)
 {
@@ -55,6 +56,7 @@ int run(const QStringList &arguments)
     registerBackupCommands(table);
     registerWorkshopCommands(table);
     registerHistoryCommands(table);
+    registerAccountsCommands(table);
     registerCheckCommands(table);
     registerDemoCommands(table);
 

@@ -30,9 +30,6 @@ namespace {
 // round the table is empty. Menu entries by their menu path, buttons as "Buttons/<caption>",
 // hot keys by their entry in the "Hot keys" menu.
 const QStringList kNotBuilt = {
-    u"&Reports/&Accounts/BATCH up invoices for book keeping"_s,
-    u"&Reports/&Accounts/Print a DAILY invoice report for management "_s,
-    u"&Reports/&Accounts/Export customer account codes to CSV file"_s,
     u"&Reports/Margins"_s,
     u"&Reports/Price &Lists"_s,
     u"&Reports/Stock Reports/never sold (over £10)"_s,

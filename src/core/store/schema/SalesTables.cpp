@@ -22,7 +22,7 @@ TableBuilder historyHeader(TableBuilder t)
         .alpha("Order Ref", 15)
         .alpha("Reference", 10)
         .alpha("Payment Code", 2)
-        .shortInt("Account Batch")   // empty or below 1 until batched
+        .longInt("Account Batch")    // empty or below 1 until batched; numbers keep growing past 32767
         .number("Currency Factor")
         .logical("Transfered")
         .money("InvCost")
