@@ -12,6 +12,7 @@
 #include "platform/SystemInfo.h"
 #include "store/Sessions.h"
 #include "store/Store.h"
+#include "store/SchemaUpgrade.h"
 #include "store/TextIndex.h"
 
 #include <QDir>
@@ -382,6 +383,10 @@ Startup::Result Startup::createData(const platform::Progress &progress)
         // ApplicationDataCreate 1. A store without tables is a first start: lay them down.
         if (!m_store->hasSchema())
             InitializeStore(*m_store);
+        // An older store is brought up to date before anything reads it; a newer one is refused.
+        store::UpgradeSchemaOnStart(*m_store, [this, &progress](const QString &waiting) {
+            progress(m_percent / 100.0, waiting);
+        });
         if (m_hooks.schemaUpgrade)
             m_hooks.schemaUpgrade(m_ctx);
         // A store made by an earlier version gains its text search indexes.
