@@ -544,8 +544,13 @@ bool Startup::runStartOfDay(const platform::Progress &progress)
         return false;
     try {
         if (m_hooks.startOfDay)
-            m_hooks.startOfDay(m_ctx, [this, &progress](double, const QString &status) {
-                advance(10, status, progress);
+            // A step's status advances the bar; a status within a step (fraction below 0) only
+            // changes the text.
+            m_hooks.startOfDay(m_ctx, [this, &progress](double fraction, const QString &status) {
+                if (fraction < 0)
+                    progress(m_percent / 100.0, status);
+                else
+                    advance(10, status, progress);
             });
         // File cleaning writes the day's marker with its snapshot; without it the marker is
         // written empty, so the work is not repeated today.

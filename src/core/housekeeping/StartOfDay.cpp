@@ -688,7 +688,9 @@ void RunStartOfDay(AppContext &ctx, const platform::Progress &progress)
 
         progress(-1, S("Checking History files . . . "));
         const int archived = ArchiveHistory(store, today, [&](int toGo) {
-            progress(-1, toGo < 2 ? QString() : S("      Archiving %1 historic invoices").arg(toGo));
+            // The count shown moves by the hundred, so that the status does not slow the work.
+            if (toGo % 100 == 0 || toGo < 2)
+                progress(-1, toGo < 2 ? QString() : S("      Archiving %1 historic invoices").arg(toGo));
         });
         if (archived > 0)
             log(S("START OF DAY - %1 invoices moved to the archive").arg(archived));
