@@ -295,26 +295,27 @@ int ArchiveHistory(Store &store, QDate today, const std::function<void(int)> &af
         store.finishRead(pick);
         if (numbers.isEmpty())
             break;
+        // The batch's invoices move together, lines first, then the headers; a line or header
+        // the archive already holds under the same key stays as it is there.
+        const QString in = S("IN (") + placeholders(int(numbers.size())) + S(")");
         store::Transaction tx(store);
-        for (const QVariant &number : numbers) {
-            // Lines first, then the header; a line or header the archive already holds under the
-            // same key stays as it is there.
-            store.exec(S("INSERT INTO %1 (%2) SELECT %2 FROM %3 h WHERE h.%4 = ? AND NOT EXISTS "
-                         "(SELECT 1 FROM %1 a WHERE a.%4 = h.%4 AND a.%5 = h.%5)")
-                           .arg(store.t(S("ArchLine")), lineCols, store.t(S("HistLine")), lineInv, lineNo),
-                       {number});
-            store.exec(S("INSERT INTO %1 (%2) SELECT %2 FROM %3 h WHERE h.%4 = ? AND NOT EXISTS "
-                         "(SELECT 1 FROM %1 a WHERE a.%4 = h.%4)")
-                           .arg(store.t(S("ArchHead")), headCols, store.t(S("Histhead")), inv),
-                       {number});
-            // History gives up only what the archive now holds.
-            store.exec(S("DELETE FROM %1 WHERE %2 = ? AND EXISTS (SELECT 1 FROM %3 a WHERE a.%2 = %1.%2 AND a.%4 = %1.%4)")
-                           .arg(store.t(S("HistLine")), lineInv, store.t(S("ArchLine")), lineNo),
-                       {number});
-            store.exec(S("DELETE FROM %1 WHERE %2 = ? AND EXISTS (SELECT 1 FROM %3 a WHERE a.%2 = %1.%2) "
-                         "AND NOT EXISTS (SELECT 1 FROM %4 l WHERE l.%5 = %1.%2)")
-                           .arg(store.t(S("Histhead")), inv, store.t(S("ArchHead")), store.t(S("HistLine")), lineInv),
-                       {number});
+        store.exec(S("INSERT INTO %1 (%2) SELECT %2 FROM %3 h WHERE h.%4 %6 AND NOT EXISTS "
+                     "(SELECT 1 FROM %1 a WHERE a.%4 = h.%4 AND a.%5 = h.%5)")
+                       .arg(store.t(S("ArchLine")), lineCols, store.t(S("HistLine")), lineInv, lineNo, in),
+                   numbers);
+        store.exec(S("INSERT INTO %1 (%2) SELECT %2 FROM %3 h WHERE h.%4 %5 AND NOT EXISTS "
+                     "(SELECT 1 FROM %1 a WHERE a.%4 = h.%4)")
+                       .arg(store.t(S("ArchHead")), headCols, store.t(S("Histhead")), inv, in),
+                   numbers);
+        // History gives up only what the archive now holds.
+        store.exec(S("DELETE FROM %1 WHERE %2 %5 AND EXISTS (SELECT 1 FROM %3 a WHERE a.%2 = %1.%2 AND a.%4 = %1.%4)")
+                       .arg(store.t(S("HistLine")), lineInv, store.t(S("ArchLine")), lineNo, in),
+                   numbers);
+        store.exec(S("DELETE FROM %1 WHERE %2 %5 AND EXISTS (SELECT 1 FROM %3 a WHERE a.%2 = %1.%2) "
+                     "AND NOT EXISTS (SELECT 1 FROM %4 l WHERE l.%6 = %1.%2)")
+                       .arg(store.t(S("Histhead")), inv, store.t(S("ArchHead")), store.t(S("HistLine")), in, lineInv),
+                   numbers);
+        for (int i = 0; i < int(numbers.size()); ++i) {
             --toGo;
             ++moved;
             if (afterInvoice)
