@@ -283,9 +283,10 @@ int ArchiveHistory(Store &store, QDate today, const std::function<void(int)> &af
     const QString headCols = columns(store, S("Histhead")), lineCols = columns(store, S("HistLine"));
     const QString lineInv = store.f(S("HistLine"), S("Invoice #")), lineNo = store.f(S("HistLine"), S("Line #"));
     int moved = 0;
-    constexpr int kBatch = 200;
+    constexpr int kBatch = 1000;
     while (toGo > 0) {
-        QSqlQuery pick = store.exec(S("SELECT %1 FROM %2 WHERE %3 < ? ORDER BY %3, %1 LIMIT %4")
+        // Straight off the date index: the order within the old invoices does not matter.
+        QSqlQuery pick = store.exec(S("SELECT %1 FROM %2 WHERE %3 < ? LIMIT %4")
                                         .arg(inv, store.t(S("Histhead")), date)
                                         .arg(kBatch),
                                     {before});
