@@ -6,6 +6,7 @@
 #include "WireHistory.h"
 #include "WireHotKeys.h"
 #include "WireGoodsIn.h"
+#include "WireHousekeeping.h"
 
 #include "app/ActivityLog.h"
 #include "app/LocationPanelWidget.h"
@@ -102,6 +103,7 @@ Wiring::Wiring(desktop::MainWindow &window) : m(std::make_unique<Parts>())
     if (!ctx.store || !ctx.prompter || !ctx.clock || !ctx.registry || !ctx.waiter)
         return;
     wireComms(window);
+    wireHousekeeping(window);
     store::Store &store = *ctx.store;
     platform::Prompter &prompter = *ctx.prompter;
     platform::Registry &registry = *ctx.registry;

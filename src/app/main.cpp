@@ -10,6 +10,7 @@
 #include "app/SharedFiles.h"
 #include "app/SplashWindow.h"
 #include "app/Startup.h"
+#include "housekeeping/Housekeeping.h"
 #include "app/WidgetPrompter.h"
 #include "comms/CommsWindows.h"
 #include "platform/Clock.h"
@@ -138,6 +139,7 @@ int main(int argc, char *argv[])
         if (ctx.settings)
             lumora::purchasing::EnsureOrderFileSchemas(ctx.settings->dirs.netReport);
     };
+    lumora::desktop::InstallHousekeepingHooks(hooks);
     lumora::Startup startup(env, hooks);
     if (startup.beforeSplash() == lumora::Startup::Result::End)
         return 1;

@@ -4,6 +4,7 @@
 #include "AdminContext.h"
 #include "app/DataLocation.h"
 #include "platform/Registry.h"
+#include "store/SchemaUpgrade.h"
 #include "store/TextIndex.h"
 
 #include <QCommandLineParser>
@@ -41,6 +42,7 @@ int Output::finish(int code, const QString &error)
 void registerDemoCommands(CommandTable &table);
 void registerGoodsCommands(CommandTable &table);
 void registerAccountsCommands(CommandTable &table);
+void registerHousekeepingCommands(CommandTable &table);
 
 int run(const QStringList &arguments)
 {
@@ -59,6 +61,7 @@ int run(const QStringList &arguments)
     registerAccountsCommands(table);
     registerCheckCommands(table);
     registerDemoCommands(table);
+    registerHousekeepingCommands(table);
 
     const QList<QCommandLineOption> globalOptions{
         {QStringLiteral("data"), QStringLiteral("Data directory (SQLite store) for this run."), QStringLiteral("DIR")},
@@ -153,9 +156,16 @@ int run(const QStringList &arguments)
             if (command->needsSchema && !store->hasSchema())
                 return out.finish(Failed, QStringLiteral("%1 holds no Lumora tables yet; run \"lumora-admin init\" first")
                                               .arg(location->describe()));
-            // A store made by an earlier version gains its text search indexes on first use.
-            if (command->needsSchema)
+            if (command->needsSchema) {
+                // An older store is brought up to date first; a newer one is refused untouched.
+                const store::UpgradeReport upgrade = store::UpgradeSchemaOnStart(*store, [](const QString &waiting) {
+                    std::fprintf(stderr, "lumora-admin: %s\n", qPrintable(waiting));
+                });
+                if (upgrade.status == store::UpgradeReport::Status::Upgraded)
+                    std::fprintf(stderr, "lumora-admin: the data was brought up to version %d\n", upgrade.toVersion);
+                // A store made by an earlier version gains its text search indexes on first use.
                 store::ensureTextIndexes(*store);
+            }
             ctx.store = store.get();
         }
         return command->run(ctx);

@@ -87,11 +87,31 @@ int cmdMaintain(AdminContext &c)
     c.out->line(QStringLiteral("Rebuilding the text search indexes..."));
     const QStringList rebuilt = store::rebuildTextIndexes(*c.store);
     c.out->object.insert(QStringLiteral("textIndexes"), QJsonArray::fromStringList(rebuilt));
+    c.out->line(QStringLiteral("Rebuilding the indexes..."));
+    if (c.store->isSQLite()) {
+        c.store->exec(QStringLiteral("REINDEX"));
+    } else {
+        QSqlQuery schema = c.store->exec(QStringLiteral("SELECT current_schema()"));
+        const QString name = schema.next() ? schema.value(0).toString() : QString();
+        schema.finish();
+        try {
+            c.store->exec(QStringLiteral("REINDEX SCHEMA ") + store::Store::quote(name));
+        } catch (const store::StoreError &e) {
+            // Only the schema's owner may rebuild its indexes; the statistics are still refreshed.
+            c.out->line(QStringLiteral("The indexes were left as they are: ") + e.message());
+        }
+    }
     c.out->line(QStringLiteral("Refreshing the statistics..."));
     c.store->exec(QStringLiteral("ANALYZE"));
     if (c.store->isSQLite()) {
         c.out->line(QStringLiteral("Compacting the store..."));
         c.store->exec(QStringLiteral("VACUUM"));
+    }
+    // The re-index reminder counts from this day.
+    {
+        store::Transaction tx(*c.store);
+        c.store->update(QStringLiteral("System"), store::Row{{QStringLiteral("ReIndex"), c.clock->today()}}, {});
+        tx.commit();
     }
     c.out->line(QStringLiteral("Maintenance of %1 finished: %2 text search indexes rebuilt.")
                     .arg(c.store->location().describe())

@@ -12,6 +12,7 @@
 #include "platform/SystemInfo.h"
 #include "store/Sessions.h"
 #include "store/Store.h"
+#include "store/SchemaUpgrade.h"
 #include "store/TextIndex.h"
 
 #include <QDir>
@@ -382,6 +383,10 @@ Startup::Result Startup::createData(const platform::Progress &progress)
         // ApplicationDataCreate 1. A store without tables is a first start: lay them down.
         if (!m_store->hasSchema())
             InitializeStore(*m_store);
+        // An older store is brought up to date before anything reads it; a newer one is refused.
+        store::UpgradeSchemaOnStart(*m_store, [this, &progress](const QString &waiting) {
+            progress(m_percent / 100.0, waiting);
+        });
         if (m_hooks.schemaUpgrade)
             m_hooks.schemaUpgrade(m_ctx);
         // A store made by an earlier version gains its text search indexes.
@@ -539,8 +544,13 @@ bool Startup::runStartOfDay(const platform::Progress &progress)
         return false;
     try {
         if (m_hooks.startOfDay)
-            m_hooks.startOfDay(m_ctx, [this, &progress](double, const QString &status) {
-                advance(10, status, progress);
+            // A step's status advances the bar; a status within a step (fraction below 0) only
+            // changes the text.
+            m_hooks.startOfDay(m_ctx, [this, &progress](double fraction, const QString &status) {
+                if (fraction < 0)
+                    progress(m_percent / 100.0, status);
+                else
+                    advance(10, status, progress);
             });
         // File cleaning writes the day's marker with its snapshot; without it the marker is
         // written empty, so the work is not repeated today.

@@ -108,7 +108,8 @@ struct StartupHooks {
     std::function<void(AppContext &)> logOnBackup;
     std::function<void(AppContext &)> logOffBackup;
     /// Start-of-day checks and housekeeping: rebuilds, file cleaning (writes the day's marker),
-    /// re-index reminder, archiving, trimming, data checks.
+    /// re-index reminder, archiving, trimming, data checks. A status reported with a fraction
+    /// below 0 changes the splash text only; any other moves the bar on by a step.
     std::function<void(AppContext &, const platform::Progress &)> startOfDay;
     std::function<void(AppContext &)> deadStockList;
     std::function<void(AppContext &)> openStockCheck;

@@ -406,15 +406,48 @@ int Store::createSchema()
             exec(statement);
         ++created;
     }
-    const QString version = QString::number(m_catalogue.version());
-    if (update(QStringLiteral("_Meta"), Row{{QStringLiteral("Value"), version}},
-               {{QStringLiteral("Name"), QStringLiteral("="), QStringLiteral("schema version")}})
-        == 0)
-        insert(QStringLiteral("_Meta"),
-               Row{{QStringLiteral("Name"), QStringLiteral("schema version")}, {QStringLiteral("Value"), version}});
+    setSchemaVersion(m_catalogue.version());
     tx.commit();
     ensureTextIndexes(*this);
     return created;
+}
+
+void Store::setSchemaVersion(int version)
+{
+    const QString value = QString::number(version);
+    if (update(QStringLiteral("_Meta"), Row{{QStringLiteral("Value"), value}},
+               {{QStringLiteral("Name"), QStringLiteral("="), QStringLiteral("schema version")}})
+        == 0)
+        insert(QStringLiteral("_Meta"),
+               Row{{QStringLiteral("Name"), QStringLiteral("schema version")}, {QStringLiteral("Value"), value}});
+}
+
+QStringList Store::missingFields(int upToVersion)
+{
+    QStringList missing;
+    const QStringList present = existingTables();
+    for (const TableDef &def : m_catalogue.tables()) {
+        if (def.temporary || !present.contains(def.name))
+            continue;
+        const QSqlRecord columns = m_db.record(quote(def.name));
+        for (const FieldDef &f : def.fields) {
+            if (f.type == FieldType::AutoInc || f.sinceVersion > upToVersion)
+                continue;
+            bool found = false;
+            for (int i = 0; i < columns.count() && !found; ++i)
+                found = columns.fieldName(i).compare(f.name, Qt::CaseInsensitive) == 0;
+            if (!found)
+                missing << def.name + QLatin1Char('.') + f.name;
+        }
+    }
+    return missing;
+}
+
+void Store::addField(const QString &tableName, const QString &fieldName)
+{
+    const TableDef &def = table(tableName);
+    const FieldDef &f = field(tableName, fieldName);
+    exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(quote(def.name), quote(f.name), sqlType(f.type, f.width, isSQLite())));
 }
 
 void Store::createTemporaryTable(const TableDef &def)

@@ -76,6 +76,13 @@ public:
     int createSchema();
     /// Schema version recorded in the store (0 when none).
     int schemaVersion();
+    /// Records the schema version in the store (inside the caller's transaction).
+    void setSchemaVersion(int version);
+    /// Fields of existing tables declared up to `upToVersion` that the store lacks, as
+    /// "Table.Field" (catalogue spelling); tables missing altogether are not listed.
+    QStringList missingFields(int upToVersion);
+    /// Adds one declared field to an existing table; existing rows keep their data.
+    void addField(const QString &table, const QString &field);
     /// (Re)creates a scratch table private to this connection.
     void createTemporaryTable(const TableDef &def);
     /// The DDL statements of one table for this store's dialect.

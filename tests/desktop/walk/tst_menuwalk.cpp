@@ -40,7 +40,6 @@ const QStringList kNotBuilt = {
     u"&Reports/Stock Reports/over £20"_s,
     u"&Reports/Stock Reports/over £50"_s,
     u"&Reports/Stock Reports/over £100"_s,
-    u"&Reports/Open Invoice/View Open Invoice content (at start of business)"_s,
     u"&Settings/Communications computer"_s,
     u"&Utilities/Manage DATA/Customers - switch WORK and HOME phone numbers"_s,
     u"&Utilities/Manage DATA/Customers - clear out INACTIVE details/More than 36 months"_s,
