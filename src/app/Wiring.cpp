@@ -4,6 +4,7 @@
 #include "WireWorkshop.h"
 #include "WireHistory.h"
 #include "WireHotKeys.h"
+#include "WireStockLevels.h"
 
 #include "app/ActivityLog.h"
 #include "app/LocationPanelWidget.h"
@@ -88,6 +89,7 @@ struct Wiring::Parts {
     std::unique_ptr<customers::CustomerContext> customerContext;
     std::unique_ptr<purchasing::PurchasingContext> purchasingContext;
     std::shared_ptr<void> history;
+    StockLevelWiring stockLevels;
 };
 
 namespace {
@@ -258,6 +260,7 @@ Wiring::Wiring(desktop::MainWindow &window) : m(std::make_unique<Parts>())
         dialog.exec();
     });
 
+    m->stockLevels = WireStockLevels(window, {m->editor.get(), m->openInvoices.get(), &sc, &stockServices});
     // Purchasing: the order manager and the suppliers.
     m->purchasingContext = std::make_unique<purchasing::PurchasingContext>(store, prompter, clock, *ctx.waiter);
     purchasing::PurchasingContext &pc = *m->purchasingContext;
@@ -274,8 +277,9 @@ Wiring::Wiring(desktop::MainWindow &window) : m(std::make_unique<Parts>())
         pc.currencySymbol = QString(ctx.settings->currencySymbol);
         pc.dateFormat = ctx.settings->dateFormat;
     }
-    auto openOrders = [&window, &pc, &sc, stockServices] {
+    auto openOrders = [&window, &pc, &sc, stockServices, review = m->stockLevels.realTimeReview] {
         desktop::OrderWindowServices services;
+        services.levelManagement = review;
         services.salesHistory = [stockServices](const QString &partId) { stockServices.salesHistory(partId, {}); };
         services.editStockRecord = [&window, &sc, stockServices](const QString &partId, int focusCode) {
             desktop::StockRecordWindow record(sc, stockServices, &window);

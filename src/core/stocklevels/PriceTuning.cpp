@@ -99,6 +99,25 @@ QString DownTuneLine(const QString &prefix, const QString &computer, const QDate
     return fields.join(QLatin1Char(','));
 }
 
+TuningFacts ReadTuningFacts(StockLevelContext &ctx, const QString &partId)
+{
+    TuningFacts t;
+    for (const Row &v : ctx.store.select(S("VAT"), {}, {{S("Vat Code")}}))
+        t.vatCodes.emplace_back(v.text(S("Vat Code")), v.text(S("Vat Description")));
+    const auto r = partId.trimmed().isEmpty() ? std::nullopt : ctx.store.findKey(S("Stock"), {partId});
+    if (!r)
+        return t;
+    t.found = true;
+    t.stockNo = r->text(S("Stock #"));
+    t.retail = stock::MoneyOf(*r, S("Retail Price"));
+    t.trade = stock::MoneyOf(*r, S("Trade Price"));
+    t.web = stock::MoneyOf(*r, S("WebPrice"));
+    t.base = stock::MoneyOf(*r, S("BasePrice"));
+    t.cost = stock::MoneyOf(*r, S("Cost Price"));
+    t.newCost = stock::DiscPriceOf(ctx.store, r->text(S("Supplier #")), t.stockNo, ctx.clock.today());
+    return t;
+}
+
 TuneResult ApplyTunedPrice(StockLevelContext &ctx, const TuneRequest &request)
 {
     store::Store &st = ctx.store;

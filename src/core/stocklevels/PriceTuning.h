@@ -45,6 +45,16 @@ struct TuneRequest {
     std::optional<QString> vatCode; ///< a changed VAT code, when chosen
 };
 
+/// What the tuning window shows of a part: its tiers and costs, and the VAT codes to choose.
+struct TuningFacts {
+    bool found = false; ///< false: the part has no stock record
+    QString stockNo;
+    Money retail, trade, web, base, cost;
+    std::optional<Money> newCost; ///< the supplier's current price; empty when it has none
+    std::vector<std::pair<QString, QString>> vatCodes; ///< code and description, in code order
+};
+TuningFacts ReadTuningFacts(StockLevelContext &ctx, const QString &partId);
+
 /// What a price change wrote.
 struct TuneResult {
     Money before;     ///< rounded to two places

@@ -7,6 +7,7 @@
 #include "stock/PartRules.h"
 #include "stock/StockLevels.h"
 #include "store/RecordLock.h"
+#include "store/Sessions.h"
 #include "store/Store.h"
 
 #include <algorithm>
@@ -59,6 +60,29 @@ void writeRecommendation(store::Store &store, const QDateTime &now, const Row &r
     r.set(S("PartNo"), partNo);
     r.set(S("Type"), type);
     store.insert(kAslm, r);
+}
+
+/// What the review of a record starts from, read under its lock.
+ReviewInput readInput(StockLevelContext &ctx, const Row &record, const QString &supplier, bool heldElsewhere)
+{
+    store::Store &st = ctx.store;
+    const QString partId = record.text(S("Part ID"));
+    const QString stockNo = record.text(S("Stock #"));
+    ReviewInput in;
+    in.months = ctx.months;
+    if (const auto oneOff = st.findKey(S("Oneoffs"), {partId}))
+        in.oneOffVolume = oneOff->integer(S("Vol"));
+    in.minimum = record.integer(S("Minimum Stock"));
+    in.lots = record.integer(S("Buy in lots of"));
+    in.sellQty = record.integer(S("SellQty"));
+    // A supplier price too old to be priced counts as no price: the record's own cost stands.
+    in.cost = stock::DiscPriceOf(st, supplier, stockNo, ctx.clock.today())
+                  .value_or(stock::MoneyOf(record, S("Cost Price")));
+    const QDate today = ctx.clock.today();
+    in.sold6Sum = salesSum(st, partId, QDateTime(today.addDays(-183), QTime(0, 0)));
+    in.soldAllSum = salesSum(st, partId, std::nullopt);
+    in.locked = heldElsewhere || record.logical(S("Lock"));
+    return in;
 }
 
 } // namespace
@@ -226,23 +250,7 @@ ReviewFigures ReviewStockLevel(StockLevelContext &ctx, const QString &partId, co
         supplier = stock::kSupplierNone;
         st.update(kStock, Row{{S("Supplier #"), supplier}}, {store::Equals(S("Part ID"), partId)});
     }
-    const QString stockNo = record->text(S("Stock #"));
-
-    ReviewInput in;
-    in.months = ctx.months;
-    if (const auto oneOff = st.findKey(S("Oneoffs"), {partId}))
-        in.oneOffVolume = oneOff->integer(S("Vol"));
-    in.minimum = record->integer(S("Minimum Stock"));
-    in.lots = record->integer(S("Buy in lots of"));
-    in.sellQty = record->integer(S("SellQty"));
-    // A supplier price too old to be priced counts as no price: the record's own cost stands.
-    in.cost = stock::DiscPriceOf(st, supplier, stockNo, ctx.clock.today())
-                  .value_or(stock::MoneyOf(*record, S("Cost Price")));
-    const QDate today = ctx.clock.today();
-    in.sold6Sum = salesSum(st, partId, QDateTime(today.addDays(-183), QTime(0, 0)));
-    in.soldAllSum = salesSum(st, partId, std::nullopt);
-    in.locked = heldElsewhere || record->logical(S("Lock"));
-
+    ReviewInput in = readInput(ctx, *record, supplier, heldElsewhere);
     ReviewFigures f = ComputeReview(p, in);
     const QDateTime now = ctx.clock.now();
     if (f.category == QLatin1String("A") || f.category == QLatin1String("B") || f.category == QLatin1String("C")
@@ -259,6 +267,18 @@ ReviewFigures ReviewStockLevel(StockLevelContext &ctx, const QString &partId, co
     for (const QString &e : std::as_const(entries))
         ctx.writeLog(e);
     return f;
+}
+
+std::optional<ReviewFigures> PreviewStockLevel(StockLevelContext &ctx, const QString &partId)
+{
+    const auto record = ctx.store.findKey(kStock, {partId});
+    if (!record)
+        return std::nullopt;
+    QString supplier = record->text(S("Supplier #"));
+    if (supplier.trimmed().isEmpty())
+        supplier = stock::kSupplierNone;
+    const bool heldElsewhere = ctx.sessions && ctx.sessions->isLockedElsewhere(kStock, partId);
+    return ComputeReview(ReadParameters(ctx.store), readInput(ctx, *record, supplier, heldElsewhere));
 }
 
 void ReviewInRealTime(StockLevelContext &ctx, const QString &partId)
@@ -304,15 +324,16 @@ std::optional<BatchSummary> RunBatch(StockLevelContext &ctx, const BatchProgress
     summary.records = int(st.count(kStock));
     const Parameters p = ReadParameters(st);
     const QString idField = st.f(kStock, S("Part ID"));
-    const QString pageSql = S("SELECT ") + idField + S(" FROM ") + st.t(kStock) + S(" WHERE ") + idField
-        + S(" > ? ORDER BY ") + idField + S(" LIMIT ") + QString::number(std::max(1, chunkSize));
+    const QString limit = S(" ORDER BY ") + idField + S(" LIMIT ") + QString::number(std::max(1, chunkSize));
+    const QString firstPageSql = S("SELECT ") + idField + S(" FROM ") + st.t(kStock) + limit;
+    const QString pageSql = S("SELECT ") + idField + S(" FROM ") + st.t(kStock) + S(" WHERE ") + idField + S(" > ?") + limit;
     int remaining = summary.records;
-    QString last; // Part IDs are never empty
+    QString last; // null before the first page
     bool stop = false;
     while (!stop) {
         QStringList ids;
         {
-            QSqlQuery q = st.exec(pageSql, {last});
+            QSqlQuery q = last.isNull() ? st.exec(firstPageSql) : st.exec(pageSql, {last});
             while (q.next())
                 ids << q.value(0).toString();
             st.finishRead(q);

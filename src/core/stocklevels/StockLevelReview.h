@@ -111,6 +111,10 @@ ReviewFigures ComputeReview(const Parameters &p, const ReviewInput &in);
 ReviewFigures ReviewStockLevel(StockLevelContext &ctx, const QString &partId,
                                const std::optional<Parameters> &parameters = std::nullopt);
 
+/// The figures the review of a part would come to now, read and worked out without writing
+/// anything; nullopt without a stock record.
+std::optional<ReviewFigures> PreviewStockLevel(StockLevelContext &ctx, const QString &partId);
+
 /// The review as documents change stock: only when `RT` ("Allow Real Time ASLM") is set.
 void ReviewInRealTime(StockLevelContext &ctx, const QString &partId);
 
