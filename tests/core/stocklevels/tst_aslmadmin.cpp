@@ -61,6 +61,7 @@ private Q_SLOTS:
         StockFixture f;
         for (const char *id : {"LUM000001", "LUM000002"}) {
             f.addPart(S(id), S(id).right(4), Row{{S("Minimum Stock"), 1}, {S("Cost Price"), test::money("2")}});
+            f.addSource(S("ACME"), S(id).right(4), "2", S(id));
             f.s->insert(S("tracer"), Row{{S("Date"), QDateTime(f.clock.today().addDays(-100), QTime(10, 0))},
                                          {S("PartID"), S(id)}, {S("PartNo"), S(id).right(4)},
                                          {S("Movement"), -10.0}, {S("Type"), S("C")}});

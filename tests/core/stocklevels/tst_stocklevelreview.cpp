@@ -3,6 +3,9 @@
 // real-time switch, the batch run, the recommendations and price tuning.
 #include "StockFixture.h"
 
+#include "sales/InvoiceData.h"
+#include "sales/InvoiceEditing.h"
+#include "sales/InvoiceLines.h"
 #include "stocklevels/PriceTuning.h"
 #include "stocklevels/Recommendations.h"
 #include "stocklevels/StockLevelReview.h"
@@ -362,6 +365,60 @@ private Q_SLOTS:
         stocklevels::ReviewInRealTime(ctx, kPart);
         QCOMPARE(f.stockRow(kPart).integer(S("Minimum Stock")), minimum);
         QCOMPARE(f.s->count(S("Orders")), rt ? 1 : 0);
+    }
+
+    void shouldReviewAsInvoiceLinesSell_data()
+    {
+        QTest::addColumn<bool>("rt");
+        QTest::addColumn<bool>("estimate");
+        QTest::addColumn<int>("minimum");
+        QTest::addColumn<int>("ordered");
+        QTest::newRow("RT on: raised and ordered") << true << false << 2 << 2;
+        QTest::newRow("RT off: only the order calculation") << false << false << 1 << 1;
+        QTest::newRow("an estimate: never reviewed") << true << true << 1 << 0;
+    }
+    void shouldReviewAsInvoiceLinesSell()
+    {
+        QFETCH(bool, rt);
+        QFETCH(bool, estimate);
+        QFETCH(int, minimum);
+        QFETCH(int, ordered);
+        // GIVEN a part with 1 in hand at minimum 1 that sold 49 in the year: one more sale
+        // brings Y to 50 and N to 2
+        StockFixture f;
+        f.addPart(kPart, S("BP100"), Row{{S("Minimum Stock"), 1}, {S("Stock In Hand"), 1.0}});
+        Row params = usualRow();
+        params.set(S("RT"), rt);
+        params.set(S("OrderWeeks"), 0);
+        setParameters(f, params);
+        sell(f, kPart, 49, 100);
+        f.s->insert(S("Invhead"), Row{{S("Invoice #"), 500}, {S("Customer ID"), 2},
+                                      {S("Location"), estimate ? S("E") : S("A")}, {S("SaleType"), S("i0")}});
+        auto ctx = context(f, 12);
+        sales::InvoiceData data(*f.s, f.clock);
+        sales::EditorServices services(*f.s, f.prompter, f.clock, f.waiter);
+        services.reviewStockLevel = [&ctx](const QString &partId) { stocklevels::ReviewInRealTime(ctx, partId); };
+        sales::InvoiceLines lines(data, services);
+        sales::PickedPart part;
+        part.valid = true;
+        part.partId = kPart;
+        part.partNo = S("BP100");
+        part.lineType = S("s1");
+        part.quantity = 1;
+        part.cost = Money::fromDouble(20);
+        part.description = S("BRAKE PAD SET");
+        part.supplier = S("ACME");
+        part.vatCode = S("v1");
+        // the sale of the line itself shows in the trail as it is issued; here it is the 50th
+        sell(f, kPart, 1, 0);
+
+        // WHEN the line is added
+        QCOMPARE(lines.addLine({500, estimate, true}, part).kind, sales::AddLineOutcome::Kind::Added);
+
+        // THEN the review ran (or not) inside the line's change
+        QCOMPARE(f.stockRow(kPart).integer(S("Minimum Stock")), minimum);
+        const auto o = f.s->first(S("Orders"), {store::Equals(S("Part ID"), kPart)});
+        QCOMPARE(o ? o->integer(S("Qty to Order")) : 0, ordered);
     }
 
     void shouldRunTheBatchAndKeepWhatACancelFinished()
