@@ -63,7 +63,20 @@ void writeRecommendation(store::Store &store, const QDateTime &now, const Row &r
 }
 
 /// What the review of a record starts from, read under its lock.
-ReviewInput readInput(StockLevelContext &ctx, const Row &record, const QString &supplier, bool heldElsewhere)
+/// The two sales sums of a part (all "C" movements, and those of the last 183 days).
+struct SalesSums {
+    double all = 0;
+    double recent = 0;
+};
+
+/// The start of the six-month window: movements after it count as recent.
+QDateTime recentFrom(const platform::Clock &clock)
+{
+    return QDateTime(clock.today().addDays(-183), QTime(0, 0));
+}
+
+ReviewInput readInput(StockLevelContext &ctx, const Row &record, const QString &supplier, bool heldElsewhere,
+                      const std::optional<SalesSums> &known = std::nullopt)
 {
     store::Store &st = ctx.store;
     const QString partId = record.text(S("Part ID"));
@@ -78,9 +91,13 @@ ReviewInput readInput(StockLevelContext &ctx, const Row &record, const QString &
     // A supplier price too old to be priced counts as no price: the record's own cost stands.
     in.cost = stock::DiscPriceOf(st, supplier, stockNo, ctx.clock.today())
                   .value_or(stock::MoneyOf(record, S("Cost Price")));
-    const QDate today = ctx.clock.today();
-    in.sold6Sum = salesSum(st, partId, QDateTime(today.addDays(-183), QTime(0, 0)));
-    in.soldAllSum = salesSum(st, partId, std::nullopt);
+    if (known) {
+        in.sold6Sum = known->recent;
+        in.soldAllSum = known->all;
+    } else {
+        in.sold6Sum = salesSum(st, partId, recentFrom(ctx.clock));
+        in.soldAllSum = salesSum(st, partId, std::nullopt);
+    }
     in.locked = heldElsewhere || record.logical(S("Lock"));
     return in;
 }
@@ -227,14 +244,35 @@ ReviewFigures ComputeReview(const Parameters &p, const ReviewInput &in)
     return f;
 }
 
-ReviewFigures ReviewStockLevel(StockLevelContext &ctx, const QString &partId, const std::optional<Parameters> &parameters)
+namespace {
+
+/// The sales sums of the parts in a range of Part IDs, in one pass over the trail's index.
+QHash<QString, SalesSums> salesSumsBetween(store::Store &st, const platform::Clock &clock, const QString &first,
+                                           const QString &last)
+{
+    const QString tracer = S("tracer");
+    const QString movement = st.f(tracer, S("Movement"));
+    const QString partIdField = st.f(tracer, S("PartID"));
+    const QString sql = S("SELECT ") + partIdField + S(", SUM(") + movement + S("), SUM(CASE WHEN ")
+        + st.f(tracer, S("Date")) + S(" > ? THEN ") + movement + S(" ELSE 0 END) FROM ") + st.t(tracer) + S(" WHERE ")
+        + partIdField + S(" >= ? AND ") + partIdField + S(" <= ? AND ") + st.f(tracer, S("Type")) + S(" = ? GROUP BY ")
+        + partIdField;
+    QHash<QString, SalesSums> out;
+    QSqlQuery q = st.exec(sql, {st.toStored(st.field(tracer, S("Date")), recentFrom(clock)), first, last, S("C")});
+    while (q.next())
+        out.insert(q.value(0).toString(), SalesSums{q.value(1).toDouble(), q.value(2).toDouble()});
+    st.finishRead(q);
+    return out;
+}
+
+ReviewFigures reviewPart(StockLevelContext &ctx, const QString &partId, const Parameters &p,
+                         const std::optional<SalesSums> &sums)
 {
     store::Store &st = ctx.store;
     ReviewFigures none;
     none.months = ctx.months;
     if (ctx.months <= 2)
         return none; // nothing is read or changed
-    const Parameters p = parameters ? *parameters : ReadParameters(st);
 
     // The record is read once its lock is held; a record held elsewhere is reviewed but not changed.
     store::RecordLock lock(ctx.sessions, kStock, partId);
@@ -250,7 +288,7 @@ ReviewFigures ReviewStockLevel(StockLevelContext &ctx, const QString &partId, co
         supplier = stock::kSupplierNone;
         st.update(kStock, Row{{S("Supplier #"), supplier}}, {store::Equals(S("Part ID"), partId)});
     }
-    ReviewInput in = readInput(ctx, *record, supplier, heldElsewhere);
+    ReviewInput in = readInput(ctx, *record, supplier, heldElsewhere, sums);
     ReviewFigures f = ComputeReview(p, in);
     const QDateTime now = ctx.clock.now();
     if (f.category == QLatin1String("A") || f.category == QLatin1String("B") || f.category == QLatin1String("C")
@@ -267,6 +305,18 @@ ReviewFigures ReviewStockLevel(StockLevelContext &ctx, const QString &partId, co
     for (const QString &e : std::as_const(entries))
         ctx.writeLog(e);
     return f;
+}
+
+} // namespace
+
+ReviewFigures ReviewStockLevel(StockLevelContext &ctx, const QString &partId, const std::optional<Parameters> &parameters)
+{
+    if (ctx.months <= 2) {
+        ReviewFigures none;
+        none.months = ctx.months;
+        return none; // nothing is read or changed
+    }
+    return reviewPart(ctx, partId, parameters ? *parameters : ReadParameters(ctx.store), std::nullopt);
 }
 
 std::optional<ReviewFigures> PreviewStockLevel(StockLevelContext &ctx, const QString &partId)
@@ -343,13 +393,16 @@ std::optional<BatchSummary> RunBatch(StockLevelContext &ctx, const BatchProgress
         // One transaction per chunk: a crash or Cancel keeps whole parts only.
         {
             store::Transaction tx(st);
+            // The chunk's sales figures in one pass; parts without sales have none.
+            const QHash<QString, SalesSums> sums =
+                ctx.months > 2 ? salesSumsBetween(st, ctx.clock, ids.first(), ids.last()) : QHash<QString, SalesSums>();
             for (const QString &id : std::as_const(ids)) {
                 if (progress && !progress(remaining)) {
                     stop = true;
                     summary.cancelled = true;
                     break;
                 }
-                const ReviewFigures f = ReviewStockLevel(ctx, id, p);
+                const ReviewFigures f = reviewPart(ctx, id, p, sums.value(id));
                 ++summary.reviewed;
                 --remaining;
                 last = id;
