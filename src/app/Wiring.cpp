@@ -7,6 +7,7 @@
 #include "WireHotKeys.h"
 #include "WireGoodsIn.h"
 #include "WireHousekeeping.h"
+#include "WireStockLevels.h"
 
 #include "app/ActivityLog.h"
 #include "app/LocationPanelWidget.h"
@@ -91,6 +92,7 @@ struct Wiring::Parts {
     std::unique_ptr<customers::CustomerContext> customerContext;
     std::unique_ptr<purchasing::PurchasingContext> purchasingContext;
     std::shared_ptr<void> history;
+    StockLevelWiring stockLevels;
 };
 
 namespace {
@@ -270,6 +272,7 @@ Wiring::Wiring(desktop::MainWindow &window) : m(std::make_unique<Parts>())
         dialog.exec();
     });
 
+    m->stockLevels = WireStockLevels(window, {m->editor.get(), m->openInvoices.get(), &sc, &stockServices});
     // Purchasing: the order manager and the suppliers.
     m->purchasingContext = std::make_unique<purchasing::PurchasingContext>(store, prompter, clock, *ctx.waiter);
     purchasing::PurchasingContext &pc = *m->purchasingContext;
@@ -287,7 +290,9 @@ Wiring::Wiring(desktop::MainWindow &window) : m(std::make_unique<Parts>())
         pc.dateFormat = ctx.settings->dateFormat;
     }
     auto openOrdersOn = [&window, &pc, &sc, stockServices](const QString &supplier, const QString &partNo) {
+    auto openOrders = [&window, &pc, &sc, stockServices, review = m->stockLevels.realTimeReview] {
         desktop::OrderWindowServices services;
+        services.levelManagement = review;
         services.salesHistory = [stockServices](const QString &partId) { stockServices.salesHistory(partId, {}); };
         services.editStockRecord = [&window, &sc, stockServices](const QString &partId, int focusCode) {
             desktop::StockRecordWindow record(sc, stockServices, &window);

@@ -43,6 +43,7 @@ void registerDemoCommands(CommandTable &table);
 void registerGoodsCommands(CommandTable &table);
 void registerAccountsCommands(CommandTable &table);
 void registerHousekeepingCommands(CommandTable &table);
+void registerAslmCommands(CommandTable &table);
 
 int run(const QStringList &arguments)
 {
@@ -62,6 +63,7 @@ int run(const QStringList &arguments)
     registerCheckCommands(table);
     registerDemoCommands(table);
     registerHousekeepingCommands(table);
+    registerAslmCommands(table);
 
     const QList<QCommandLineOption> globalOptions{
         {QStringLiteral("data"), QStringLiteral("Data directory (SQLite store) for this run."), QStringLiteral("DIR")},

@@ -359,7 +359,7 @@ AddLineOutcome InvoiceLines::addLine(const LinesDocument &doc, const PickedPart 
             if (oneOff)
                 applyOneOff(doc.invoiceNo, pick, plan);
             if (type == S("s1"))
-                afterStockChange(pick.partId, customer != 3, !doc.estimate, logLines);
+                afterStockChange(pick.partId, customer != 3 && !doc.estimate, !doc.estimate, logLines);
             tx.commit();
         }
         out.lineNo = lineNo;

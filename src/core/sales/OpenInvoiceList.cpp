@@ -514,6 +514,7 @@ EditorServices OpenInvoiceList::editorServices() const
     es.sessions = m_s.sessions;
     es.registry = &m_s.registry;
     es.log = m_s.log;
+    es.reviewStockLevel = m_s.reviewStockLevel;
     return es;
 }
 

@@ -139,9 +139,16 @@ public:
         DocumentPrinter &printer;
         /// The activity log; empty: nothing is logged.
         std::function<void(const QString &)> log{};
+        /// The stock level review of a part a deleted document gave back; empty: none.
+        std::function<void(const QString &partId)> reviewStockLevel{};
     };
 
     explicit OpenInvoiceList(Services services);
+    /// The stock level review run for each part a deleted document gives back.
+    void setStockLevelReview(std::function<void(const QString &partId)> review)
+    {
+        m_s.reviewStockLevel = std::move(review);
+    }
 
     // ---- state ------------------------------------------------------------------------------
     const std::vector<OpenInvoiceRow> &rows() const { return m_rows; }

@@ -277,4 +277,14 @@ LevelChange StockLevels::merge(const QString &fromPartId, const QString &intoPar
     return out;
 }
 
+bool StockLevels::setReorderLevels(const QString &partId, int minimum, int lots)
+{
+    // The fields are short integers: a figure beyond them is held at their limit.
+    auto fit = [](int v) { return std::clamp(v, -32768, 32767); };
+    return m_store.update(kStock,
+                          Row{{QStringLiteral("Minimum Stock"), fit(minimum)}, {QStringLiteral("Buy in lots of"), fit(lots)}},
+                          {store::Equals(kPartId, partId)})
+        > 0;
+}
+
 } // namespace lumora::stock

@@ -104,6 +104,9 @@ public:
     /// Supersession and combining: `intoPartId` takes `fromPartId`'s in hand and allocation, and
     /// `fromPartId` is left with none. Both records must be locked. Log: "STOCK MERGE - <from> into <into>".
     LevelChange merge(const QString &fromPartId, const QString &intoPartId);
+    /// The stock level review's change of a part's re-order levels: `Minimum Stock` and
+    /// `Buy in lots of` (whole numbers within the fields' range). False without a stock record.
+    bool setReorderLevels(const QString &partId, int minimum, int lots);
 
 private:
     struct Record {

@@ -1018,7 +1018,12 @@ void InvoiceEditorWindow::tune()
         editLine();
         return;
     }
-    inDevelopment();
+    if (!m_s.tuneLine || !m_model->document())
+        return inDevelopment();
+    const int row = m_grid->currentIndex().row();
+    if (m_s.tuneLine(*m_model->document(), row))
+        refreshAll();
+    m_grid->setFocus();
 }
 
 void InvoiceEditorWindow::focusStaffOn(double lineNo)

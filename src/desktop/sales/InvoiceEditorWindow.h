@@ -76,6 +76,9 @@ struct InvoiceEditorServices {
     QString netReportDirectory;
     /// The stock level review after a line changed a part's stock; empty: none.
     std::function<void(const QString &partId)> stockLevelReview;
+    /// "&Tune": the price tuning window for a line of the document (its row in `document`);
+    /// true when the line was changed. Empty: not available.
+    std::function<bool(const sales::Document &document, int row)> tuneLine;
     /// Opens the order manager on a supplier and part number to re-source it; empty: nothing.
     std::function<void(const QString &supplier, const QString &partNo)> resource;
     /// "&Set Reminder": the set-reminder window for the document; empty: not available.
