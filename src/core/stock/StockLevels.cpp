@@ -277,4 +277,15 @@ LevelChange StockLevels::merge(const QString &fromPartId, const QString &intoPar
     return out;
 }
 
+LevelChange StockLevels::combine(const QString &fromPartId, const QString &intoPartId)
+{
+    LevelChange out = merge(fromPartId, intoPartId);
+    if (!out.found)
+        return out;
+    Movement marker{movement::Adjustment, m_computerName.toUpper(), {}, intoPartId, out.stockNo, 0, Money(),
+                    out.after.total(), {}};
+    MovementWriter(m_store, m_clock).write(marker);
+    return out;
+}
+
 } // namespace lumora::stock

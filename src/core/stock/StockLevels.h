@@ -104,6 +104,9 @@ public:
     /// Supersession and combining: `intoPartId` takes `fromPartId`'s in hand and allocation, and
     /// `fromPartId` is left with none. Both records must be locked. Log: "STOCK MERGE - <from> into <into>".
     LevelChange merge(const QString &fromPartId, const QString &intoPartId);
+    /// Combining two records whose movements were moved onto `intoPartId`: merge(), then a
+    /// movement of nothing on `intoPartId` that records the combined total, so its trail adds up.
+    LevelChange combine(const QString &fromPartId, const QString &intoPartId);
 
 private:
     struct Record {
