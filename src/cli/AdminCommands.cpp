@@ -39,6 +39,7 @@ int Output::finish(int code, const QString &error)
 }
 
 void registerDemoCommands(CommandTable &table);
+void registerPriceCommands(CommandTable &table);
 
 int run(const QStringList &arguments)
 {
@@ -48,6 +49,7 @@ int run(const QStringList &arguments)
     registerPrintCommands(table);
     registerSalesCommands(table);
     registerStockCommands(table);
+    registerPriceCommands(table);
     registerCustomerCommands(table);
     registerPurchasingCommands(table);
     registerBackupCommands(table);

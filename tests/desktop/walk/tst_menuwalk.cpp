@@ -51,15 +51,6 @@ const QStringList kNotBuilt = {
     u"&Utilities/Manage DATA/Customers - clear out INACTIVE details/More than 18 months"_s,
     u"&Utilities/Manage DATA/Customers - reset all Account Codes to system defaults"_s,
     u"&Utilities/Manage DATA/Data - Export WEB prices to databank (next transmission)"_s,
-    u"&Utilities/Manage DATA/Prices - reset BASE prices back to current cost price"_s,
-    u"&Utilities/Manage DATA/Prices - reset TRADE prices to be a percentage less than retail/5% less"_s,
-    u"&Utilities/Manage DATA/Prices - reset TRADE prices to be a percentage less than retail/7.5% less"_s,
-    u"&Utilities/Manage DATA/Prices - reset TRADE prices to be a percentage less than retail/10% less"_s,
-    u"&Utilities/Manage DATA/Prices - reset MAIN AGENT TRADE to the standard formula"_s,
-    u"&Utilities/Manage DATA/Prices - make GLOBAL adjustments to SELLING prices"_s,
-    u"&Utilities/Manage DATA/Stock - remove spaces from the bin location"_s,
-    u"&Utilities/Manage DATA/Stock - remove items which are NOT stocked parts (NIL stock and NO bin)"_s,
-    u"&Utilities/Manage DATA/Stock - remove all record locks"_s,
     u"MANAGEMENT/ASLM Reports - BATCH report"_s,
     u"MANAGEMENT/ASLM Reports - REVIEW"_s,
     u"MANAGEMENT/TUNED items"_s,
@@ -74,7 +65,8 @@ const QStringList kNotBuilt = {
 const QStringList kChangesTheView = {u"MANAGEMENT/DELETED invoices"_s};
 
 // Entries that do their work without a window (the log is emptied as it is asked).
-const QStringList kQuiet = {u"&Utilities/Activity Log File/Empty the file"_s};
+const QStringList kQuiet = {u"&Utilities/Activity Log File/Empty the file"_s,
+                            u"&Utilities/Manage DATA/Stock - remove all record locks"_s};
 
 /// Highlights the list's first document (a customer's, where the demo has one), as the clerk
 /// does before "Contact", F8 or F9: on the system's own customers these do nothing by design.
