@@ -338,8 +338,28 @@ int ApplyPlan(PriceContext &ctx, const PricePlan &plan)
     store::Transaction tx(ctx.store);
     int written = 0;
     const int total = int(plan.edits.size());
+    // One prepared statement per set of fields written, run once per record.
+    QHash<QString, QString> statements;
+    const QString where = ctx.store.f(kStock, kPartId);
+    const QString table = ctx.store.t(kStock);
     for (const PriceEdit &e : plan.edits) {
-        ctx.store.update(kStock, e.after, {store::Equals(kPartId, e.partId)});
+        QStringList names;
+        QVariantList binds;
+        for (int i = 0; i < e.after.size(); ++i) {
+            const store::FieldDef &def = ctx.store.field(kStock, e.after.nameAt(i));
+            names << e.after.nameAt(i);
+            binds << ctx.store.toStored(def, e.after.valueAt(i));
+        }
+        binds << e.partId;
+        const QString key = names.join(QLatin1Char('|'));
+        auto sql = statements.constFind(key);
+        if (sql == statements.constEnd()) {
+            QStringList sets;
+            for (const QString &name : std::as_const(names))
+                sets << ctx.store.f(kStock, name) + S(" = ?");
+            sql = statements.insert(key, S("UPDATE %1 SET %2 WHERE %3 = ?").arg(table, sets.join(S(", ")), where));
+        }
+        ctx.store.run(*sql, binds);
         ++written;
         if (ctx.afterWrite)
             ctx.afterWrite(written);
