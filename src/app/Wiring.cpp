@@ -8,6 +8,7 @@
 #include "WireGoodsIn.h"
 #include "WireHousekeeping.h"
 #include "WireStockLevels.h"
+#include "WirePrices.h"
 
 #include "app/ActivityLog.h"
 #include "app/LocationPanelWidget.h"
@@ -136,6 +137,7 @@ Wiring::Wiring(desktop::MainWindow &window) : m(std::make_unique<Parts>())
     sc.manualStockEditAllowed = registry.flag(QStringLiteral("ThisComputer"), QStringLiteral("Manual Stock Adjust"), true);
     searchSettings.colourize = registry.flag(QStringLiteral("ThisComputer"), QStringLiteral("Colourize"), false);
     m->partPicker = std::make_unique<PartSearchPicker>(sc, registry, searchSettings, stockServices, &window);
+    wirePrices(window, sc);
 
     m->salesWindows = std::make_unique<sales::InDevelopmentSalesWindows>(prompter);
     // Invoices, estimates and job sheets go to the printer (or a PDF when there is none).

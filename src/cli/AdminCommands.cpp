@@ -44,6 +44,7 @@ void registerGoodsCommands(CommandTable &table);
 void registerAccountsCommands(CommandTable &table);
 void registerHousekeepingCommands(CommandTable &table);
 void registerAslmCommands(CommandTable &table);
+void registerPriceCommands(CommandTable &table);
 
 int run(const QStringList &arguments)
 {
@@ -53,6 +54,7 @@ int run(const QStringList &arguments)
     registerPrintCommands(table);
     registerSalesCommands(table);
     registerStockCommands(table);
+    registerPriceCommands(table);
     registerCustomerCommands(table);
     registerPurchasingCommands(table);
     registerGoodsCommands(table);

@@ -73,6 +73,14 @@ public:
     }
     const QList<Command> &commands() const { return m_commands; }
     const QList<QCommandLineOption> &options() const { return m_options; }
+    /// A command to extend (another area adds verbs to it); nullptr when none has the name.
+    Command *findMutable(const QString &name)
+    {
+        for (Command &c : m_commands)
+            if (c.name == name)
+                return &c;
+        return nullptr;
+    }
     const Command *find(const QString &name) const
     {
         for (const Command &c : m_commands)

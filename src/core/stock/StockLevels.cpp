@@ -285,6 +285,14 @@ bool StockLevels::setReorderLevels(const QString &partId, int minimum, int lots)
                           Row{{QStringLiteral("Minimum Stock"), fit(minimum)}, {QStringLiteral("Buy in lots of"), fit(lots)}},
                           {store::Equals(kPartId, partId)})
         > 0;
+LevelChange StockLevels::combine(const QString &fromPartId, const QString &intoPartId)
+    LevelChange out = merge(fromPartId, intoPartId);
+    if (!out.found)
+        return out;
+    Movement marker{movement::Adjustment, m_computerName.toUpper(), {}, intoPartId, out.stockNo, 0, Money(),
+                    out.after.total(), {}};
+    MovementWriter(m_store, m_clock).write(marker);
+    return out;
 }
 
 } // namespace lumora::stock

@@ -107,6 +107,9 @@ public:
     /// The stock level review's change of a part's re-order levels: `Minimum Stock` and
     /// `Buy in lots of` (whole numbers within the fields' range). False without a stock record.
     bool setReorderLevels(const QString &partId, int minimum, int lots);
+    /// Combining two records whose movements were moved onto `intoPartId`: merge(), then a
+    /// movement of nothing on `intoPartId` that records the combined total, so its trail adds up.
+    LevelChange combine(const QString &fromPartId, const QString &intoPartId);
 
 private:
     struct Record {

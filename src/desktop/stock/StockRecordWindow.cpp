@@ -5,8 +5,10 @@
 #include "platform/Prompter.h"
 #include "platform/Shell.h"
 #include "stock/MovementsModel.h"
+#include "stock/PartNumberDialogs.h"
 #include "stock/PartRules.h"
 #include "stock/ReasonDialog.h"
+#include "stock/StockLevels.h"
 #include "store/Store.h"
 
 #include <QApplication>
@@ -19,6 +21,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
@@ -82,6 +85,18 @@ void StockRecordWindow::build()
     auto *menu = new QMenuBar(this);
     m_salesHistory = menu->addAction(QStringLiteral("Sales History"));
     QAction *movements = menu->addAction(QStringLiteral("Movements"));
+    QMenu *superceed = menu->addMenu(QStringLiteral("Superceed"));
+    connect(superceed->addAction(QStringLiteral("Superceed this part number to a new one")), &QAction::triggered, this,
+            &StockRecordWindow::supersedeClicked);
+    connect(superceed->addAction(QStringLiteral("Link old number into this record")), &QAction::triggered, this,
+            &StockRecordWindow::linkOldClicked);
+    connect(superceed->addAction(QStringLiteral("Remove the selected part as a link")), &QAction::triggered, this,
+            &StockRecordWindow::removeLinkClicked);
+    QMenu *sourceInfo = menu->addMenu(QStringLiteral("Source Info"));
+    connect(sourceInfo->addAction(QStringLiteral("Add new source")), &QAction::triggered, this,
+            &StockRecordWindow::addSourceClicked);
+    connect(sourceInfo->addAction(QStringLiteral("Delete an existing source")), &QAction::triggered, this,
+            &StockRecordWindow::deleteSourceClicked);
     outer->setMenuBar(menu);
     connect(m_salesHistory, &QAction::triggered, this, [this] {
         if (m_services.salesHistory)
@@ -165,6 +180,22 @@ void StockRecordWindow::build()
     m_sources->verticalHeader()->hide();
     outer->addWidget(m_sources);
 
+    outer->addWidget(new QLabel(QStringLiteral("VARIATIONS on this number"), this));
+    m_variations = new QTableWidget(0, 4, this);
+    m_variations->setObjectName(QStringLiteral("variations"));
+    m_variations->setHorizontalHeaderLabels(
+        {QStringLiteral("Part No."), QStringLiteral("From"), QStringLiteral("Cost"), QStringLiteral("Stock")});
+    m_variations->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_variations->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_variations->verticalHeader()->hide();
+    m_variations->setToolTip(QStringLiteral("Variations of this part number\r\nare highlighted in colour.\r\nDouble click to "
+                                            "swith\r\nto that part record"));
+    outer->addWidget(m_variations);
+    connect(m_variations, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { variationDoubleClicked(row); });
+    // Enter on a variation does what a double click does.
+    auto *enter = new QShortcut(QKeySequence(Qt::Key_Return), m_variations, nullptr, nullptr, Qt::WidgetShortcut);
+    connect(enter, &QShortcut::activated, this, [this] { variationDoubleClicked(m_variations->currentRow()); });
+
     auto *buttons = new QHBoxLayout;
     const auto addButton = [&](const QString &caption) {
         auto *b = new QPushButton(caption, this);
@@ -176,10 +207,7 @@ void StockRecordWindow::build()
     m_delete = addButton(QStringLiteral("Delete"));
     m_restore = addButton(QStringLiteral("Restore"));
     QPushButton *notes = addButton(QStringLiteral("Part Notes"));
-    // Links, sources, supersession and variations come with their own work.
-    for (const QString &caption : {QStringLiteral("Links"), QStringLiteral("Sources"), QStringLiteral("Supersession"),
-                                   QStringLiteral("Variations")})
-        connect(addButton(caption), &QPushButton::clicked, this, &StockRecordWindow::notInThisVersion);
+    connect(addButton(QStringLiteral("Linked parts")), &QPushButton::clicked, this, &StockRecordWindow::linkedPartsClicked);
     outer->addLayout(buttons);
     m_restore->hide();
 
@@ -340,8 +368,10 @@ void StockRecordWindow::applyEditingState()
 void StockRecordWindow::changeEvent(QEvent *event)
 {
     QDialog::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_editor.isOpen())
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_editor.isOpen()) {
         applyEditingState();
+        loadVariations();
+    }
 }
 
 void StockRecordWindow::focusField(StockField field)
@@ -554,6 +584,118 @@ void StockRecordWindow::searchOpenInvoices()
     }
     if (m_services.shell)
         m_services.shell->openWithShell(path);
+}
+
+// ---- part numbers ----------------------------------------------------------------------------
+
+void StockRecordWindow::showPart(const QString &partId)
+{
+    m_editor.close();
+    if (!openForEdit(partId, 0))
+        reject();
+}
+
+void StockRecordWindow::supersedeClicked()
+{
+    if (!m_editor.isOpen() || m_editor.isNewPart())
+        return;
+    const QString partId = m_editor.partId();
+    const auto note = m_ctx.store.findKey(QStringLiteral("Notes"), {partId});
+    const auto entry = AskSupersession(this, m_editor.stockNo(), note ? note->text(QStringLiteral("Notes")) : QString());
+    if (!entry)
+        return;
+    const stock::NumberOutcome out = stock::PartNumbers(m_ctx).supersede(partId, entry->number, entry->note);
+    if (!out.outcome.isRefused())
+        showPart(out.partId);
+}
+
+void StockRecordWindow::linkOldClicked()
+{
+    if (!m_editor.isOpen() || m_editor.isNewPart())
+        return;
+    const auto number = AskEarlierReference(this);
+    if (!number)
+        return;
+    const stock::NumberOutcome out = stock::PartNumbers(m_ctx).linkEarlier(m_editor.partId(), *number);
+    if (out.outcome.isDone())
+        showPart(out.partId);
+}
+
+void StockRecordWindow::removeLinkClicked()
+{
+    const int row = m_sources->currentRow();
+    if (!m_editor.isOpen() || row < 0 || !m_sources->item(row, 0))
+        return;
+    const stock::NumberOutcome out =
+        stock::PartNumbers(m_ctx).removeLink(m_editor.partId(), m_sources->item(row, 0)->text());
+    if (out.outcome.isDone())
+        showPart(out.partId);
+}
+
+void StockRecordWindow::addSourceClicked()
+{
+    if (!m_editor.isOpen() || m_editor.isNewPart())
+        return;
+    NewSourceDialog dialog(m_ctx, m_editor.partId(), m_editor.stockNo(), this);
+    if (dialog.exec() == QDialog::Accepted)
+        showPart(m_editor.partId());
+}
+
+void StockRecordWindow::deleteSourceClicked()
+{
+    const int row = m_sources->currentRow();
+    if (!m_editor.isOpen() || row < 0 || !m_sources->item(row, 0))
+        return;
+    const QString supplier = m_sources->item(row, 0)->data(Qt::UserRole).toString();
+    const QString name = m_sources->item(row, 1) ? m_sources->item(row, 1)->text() : supplier;
+    const stock::NumberOutcome out =
+        stock::PartNumbers(m_ctx).deleteSource(m_editor.partId(), m_sources->item(row, 0)->text(), supplier, name);
+    if (out.outcome.isDone())
+        showPart(out.partId);
+}
+
+void StockRecordWindow::linkedPartsClicked()
+{
+    if (m_editor.isOpen())
+        ShowLinkedNumbers(this, m_ctx, m_editor.partId());
+}
+
+void StockRecordWindow::loadVariations()
+{
+    if (!m_editor.isOpen() || m_editor.isNewPart()) {
+        m_variationRows.clear();
+        m_variations->setRowCount(0);
+        return;
+    }
+    m_variationRows = stock::PartNumbers(m_ctx).variations(m_editor.partId());
+    m_variations->setRowCount(int(m_variationRows.size()));
+    for (int i = 0; i < int(m_variationRows.size()); ++i) {
+        const stock::Variation &v = m_variationRows[size_t(i)];
+        const QStringList cells{v.partNo, v.supplierName, v.cost.toString(2), stock::QuantityText(v.stock)};
+        for (int c = 0; c < cells.size(); ++c) {
+            auto *item = new QTableWidgetItem(cells.at(c));
+            if (v.stocked()) {
+                item->setForeground(QColor(128, 0, 0));
+            } else {
+                item->setForeground(Qt::gray);
+                QFont italic = item->font();
+                italic.setItalic(true);
+                item->setFont(italic);
+            }
+            m_variations->setItem(i, c, item);
+        }
+    }
+}
+
+void StockRecordWindow::variationDoubleClicked(int row)
+{
+    if (row < 0 || row >= int(m_variationRows.size()) || !m_editor.isOpen())
+        return;
+    const stock::NumberOutcome out = stock::PartNumbers(m_ctx).chooseVariation(m_editor.partId(), m_variationRows[size_t(row)]);
+    if (out.outcome.isDone())
+        showPart(out.partId);
+    else
+        loadVariations();
 }
 
 } // namespace lumora::desktop

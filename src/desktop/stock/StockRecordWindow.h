@@ -3,10 +3,13 @@
 
 #include <functional>
 
+#include "stock/PartNumbers.h"
 #include "stock/StockRecordEditor.h"
 
 #include <QDialog>
 #include <QHash>
+
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -75,6 +78,17 @@ private:
     void restoreClicked();
     void deleteClicked();
     void notInThisVersion();
+    // Part numbers: supersession, links, sources and variations.
+    void supersedeClicked();
+    void linkOldClicked();
+    void removeLinkClicked();
+    void addSourceClicked();
+    void deleteSourceClicked();
+    void linkedPartsClicked();
+    void loadVariations();
+    void variationDoubleClicked(int row);
+    /// Shows another record (or this one again) after a part number operation.
+    void showPart(const QString &partId);
     void showMovements();
     void movementFilterChosen(int index);
     void movementRowChanged();
@@ -95,6 +109,8 @@ private:
     QComboBox *m_vat = nullptr, *m_stockType = nullptr, *m_nextSupplier = nullptr;
     QCheckBox *m_locked = nullptr;
     QTableWidget *m_sources = nullptr;
+    QTableWidget *m_variations = nullptr;
+    std::vector<stock::Variation> m_variationRows;
     QPushButton *m_close = nullptr, *m_delete = nullptr, *m_restore = nullptr;
     QAction *m_salesHistory = nullptr;
 

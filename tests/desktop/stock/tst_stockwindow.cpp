@@ -67,7 +67,7 @@ private Q_SLOTS:
         // buttons of features to come say so
         f.prompter.expectInform(QStringLiteral("Sorry this feature is still in development"));
         for (QPushButton *b : w.findChildren<QPushButton *>())
-            if (b->text() == QLatin1String("Supersession"))
+            if (b->text() == QLatin1String("Part Notes"))
                 b->click();
 
         w.closeAndSave();

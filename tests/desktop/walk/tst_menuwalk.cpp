@@ -56,6 +56,9 @@ const QStringList kNotBuilt = {
     u"&Utilities/Manage DATA/Stock - remove spaces from the bin location"_s,
     u"&Utilities/Manage DATA/Stock - remove items which are NOT stocked parts (NIL stock and NO bin)"_s,
     u"&Utilities/Manage DATA/Stock - remove all record locks"_s,
+    u"MANAGEMENT/ASLM Reports - BATCH report"_s,
+    u"MANAGEMENT/ASLM Reports - REVIEW"_s,
+    u"MANAGEMENT/TUNED items"_s,
     u"MANAGEMENT/Graphical reports"_s,
     u"MANAGEMENT/Old PRICE update logs"_s,
     u"MANAGEMENT/Old LOG files"_s,
@@ -67,7 +70,8 @@ const QStringList kNotBuilt = {
 const QStringList kChangesTheView = {u"MANAGEMENT/DELETED invoices"_s};
 
 // Entries that do their work without a window (the log is emptied as it is asked).
-const QStringList kQuiet = {u"&Utilities/Activity Log File/Empty the file"_s};
+const QStringList kQuiet = {u"&Utilities/Activity Log File/Empty the file"_s,
+                            u"&Utilities/Manage DATA/Stock - remove all record locks"_s};
 
 /// Highlights the list's first document (a customer's, where the demo has one), as the clerk
 /// does before "Contact", F8 or F9: on the system's own customers these do nothing by design.
