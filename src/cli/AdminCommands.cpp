@@ -39,6 +39,7 @@ int Output::finish(int code, const QString &error)
 }
 
 void registerDemoCommands(CommandTable &table);
+void registerJobCommands(CommandTable &table);
 
 int run(const QStringList &arguments)
 {
@@ -55,6 +56,7 @@ int run(const QStringList &arguments)
     registerHistoryCommands(table);
     registerCheckCommands(table);
     registerDemoCommands(table);
+    registerJobCommands(table);
 
     const QList<QCommandLineOption> globalOptions{
         {QStringLiteral("data"), QStringLiteral("Data directory (SQLite store) for this run."), QStringLiteral("DIR")},
