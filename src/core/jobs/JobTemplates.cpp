@@ -375,6 +375,15 @@ double JobLibrary::addPart(int jobNo, const stock::PartFromStock &pick, std::opt
     return addLine(jobNo, line, insertBefore);
 }
 
+void JobLibrary::replaceWithPart(int jobNo, double lineNo, const stock::PartFromStock &pick)
+{
+    store::Transaction tx(m_ctx.store);
+    m_ctx.store.remove(kLine, lineKey(jobNo, lineNo));
+    const double added = addPart(jobNo, pick);
+    m_ctx.store.update(kLine, Row{{S("Line #"), lineNo}}, lineKey(jobNo, added));
+    tx.commit();
+}
+
 void JobLibrary::updateLine(const JobLine &line)
 {
     Row r = line.toRow();

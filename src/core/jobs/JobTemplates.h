@@ -214,6 +214,9 @@ public:
     double addLine(int jobNo, JobLine line, std::optional<double> insertBefore = std::nullopt);
     /// A part picked in the part search: Part Id, quantity, and type and VAT code from stock.
     double addPart(int jobNo, const stock::PartFromStock &pick, std::optional<double> insertBefore = std::nullopt);
+    /// "&Edit Job Line" on a stocked line: the part picked in the search takes the line's place
+    /// (same number), in one transaction.
+    void replaceWithPart(int jobNo, double lineNo, const stock::PartFromStock &pick);
     /// Writes the line with the same job and line number.
     void updateLine(const JobLine &line);
     void deleteLine(int jobNo, double lineNo);
