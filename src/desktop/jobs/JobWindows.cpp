@@ -784,7 +784,7 @@ std::optional<int> OpenJobTemplates(QWidget *parent, JobWindowServices &services
 {
     JobTemplatesWindow window(services, std::nullopt, true, parent);
     window.exec();
-    return window.result() > 0 ? std::optional<int>(window.result()) : std::nullopt;
+    return window.documentNo() > 0 ? std::optional<int>(window.documentNo()) : std::nullopt;
 }
 
 void OpenJobTemplatesForDocument(QWidget *parent, JobWindowServices &services, int invoiceNo, bool stockAdjust)

@@ -133,7 +133,7 @@ public:
     JobTemplatesWindow(JobWindowServices &services, std::optional<int> invoiceNo = std::nullopt,
                        bool stockAdjust = true, QWidget *parent = nullptr);
 
-    int result() const { return m_result; }
+    int documentNo() const { return m_result; }
     int currentJob() const;
     std::optional<double> currentLine() const;
     bool insertMode() const { return m_insertMode; }
