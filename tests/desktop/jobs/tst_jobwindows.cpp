@@ -24,6 +24,7 @@
 #include <QSqlQuery>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 
 using namespace lumora;
 using namespace Qt::StringLiterals;
@@ -173,6 +174,47 @@ private Q_SLOTS:
         QTest::keyClick(&w, Qt::Key_PageDown);
         QCOMPARE(w.documentNo(), 0);
         QVERIFY(!w.isVisible());
+    }
+
+    void shouldAdviseShortPartsAndCancelFromDocumentWindow()
+    {
+        store::Store &st = program->store();
+        test::ScriptedPrompter prompter;
+        platform::FixedClock clock(QDateTime(QDate(2026, 12, 13), QTime(10, 0)));
+        platform::ClockWaiter waiter(clock);
+        jobs::JobContext ctx(st, prompter, clock, waiter);
+        // GIVEN an open invoice and a job wanting more of a stocked part than the shelf holds
+        const int doc = one(u"SELECT MIN(\"Invoice #\") FROM \"Invhead\" WHERE \"Location\" <> 'E'"_s).toInt();
+        const QString part = one(u"SELECT \"Part ID\" FROM \"Stock\" WHERE \"Type #\" = 's1' "
+                                 u"ORDER BY \"Part ID\" LIMIT 1"_s).toString();
+        QVERIFY(doc > 0 && !part.isEmpty());
+        st.insert(u"Jobhead"_s, Row{{u"Job #"_s, 903}, {u"Job Description"_s, u"AAB BIG ORDER"_s}});
+        st.insert(u"Jobline"_s, Row{{u"Job #"_s, 903}, {u"Line #"_s, 0.0}, {u"Quantity"_s, 9999.0},
+                                    {u"Part Id"_s, part}, {u"Vat Code"_s, u"v1"_s}, {u"Type #"_s, u"s1"_s}});
+        const int linesBefore = one(u"SELECT COUNT(*) FROM \"InvLine\" WHERE \"Invoice #\" = %1"_s.arg(doc)).toInt();
+        const double inHandBefore = one(u"SELECT \"Stock In Hand\" FROM \"Stock\" WHERE \"Part ID\" = '%1'"_s.arg(part)).toDouble();
+        desktop::JobWindowServices services(ctx);
+        desktop::JobTemplatesWindow w(services, doc, true);
+        w.show();
+        w.selectJob(903);
+        // WHEN the advice comes up it lists the part, and Cancel is pressed
+        int listed = -1;
+        QTimer::singleShot(0, [&] {
+            QTRY_VERIFY(QApplication::activeModalWidget());
+            auto *advice = qobject_cast<desktop::AvailabilityAdviceDialog *>(QApplication::activeModalWidget());
+            QVERIFY(advice);
+            QCOMPARE(advice->windowTitle(), u"Availability advice"_s);
+            listed = advice->list()->count();
+            ModalWatchdog::screenshot(advice, u"jobs 3 availability advice"_s);
+            advice->reject();
+        });
+        w.addJobToDocument();
+        // THEN nothing was added and the window stays open on the job
+        QCOMPARE(listed, 1);
+        QCOMPARE(w.documentNo(), 0);
+        QVERIFY(w.isVisible());
+        QCOMPARE(one(u"SELECT COUNT(*) FROM \"InvLine\" WHERE \"Invoice #\" = %1"_s.arg(doc)).toInt(), linesBefore);
+        QCOMPARE(one(u"SELECT \"Stock In Hand\" FROM \"Stock\" WHERE \"Part ID\" = '%1'"_s.arg(part)).toDouble(), inHandBefore);
     }
 };
 
