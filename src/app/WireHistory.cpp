@@ -91,7 +91,8 @@ std::shared_ptr<void> WireHistory(desktop::MainWindow &window, const HistoryHand
         context.dateFormat = ctx.dateFormat;
         desktop::PreviewReport(report, context, ctx.log, &window);
     };
-    // Reminders (set/reset), job templates and the field selector come with their own areas.
+    s.makeJobTemplate = parts.makeJobTemplate;
+    // Reminders (set/reset) and the field selector come with their own areas.
 
     auto open = [&window, &s](std::optional<int> customerId) {
         desktop::HistoryWindow history(s, customerId, &window);

@@ -9,6 +9,9 @@
 namespace lumora::customers {
 struct CustomerContext;
 }
+namespace lumora::history {
+enum class HistorySource;
+}
 namespace lumora::desktop {
 class DesktopDocumentPrinter;
 class DesktopInvoiceEditor;
@@ -24,6 +27,8 @@ struct HistoryHandOver {
     desktop::DesktopDocumentPrinter *printer = nullptr;
     customers::CustomerContext *customers = nullptr;
     desktop::DesktopInvoiceEditor *editor = nullptr;
+    /// "Make Job Template" of the history detail; empty: the development message.
+    std::function<void(int invoiceKey, history::HistorySource source)> makeJobTemplate;
 };
 
 /// Opens the sales history of a part (by Part ID, or by part number when the ID is empty): for

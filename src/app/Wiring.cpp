@@ -9,6 +9,7 @@
 #include "WireHousekeeping.h"
 #include "WireStockLevels.h"
 #include "WirePrices.h"
+#include "WireJobs.h"
 
 #include "app/ActivityLog.h"
 #include "app/LocationPanelWidget.h"
@@ -94,6 +95,7 @@ struct Wiring::Parts {
     std::unique_ptr<purchasing::PurchasingContext> purchasingContext;
     std::shared_ptr<void> history;
     StockLevelWiring stockLevels;
+    std::shared_ptr<void> jobs;
 };
 
 namespace {
@@ -346,7 +348,9 @@ Wiring::Wiring(desktop::MainWindow &window) : m(std::make_unique<Parts>())
     });
 
     // History: issued invoices, payments and sales history.
-    m->history = WireHistory(window, {list, m->documentPrinter.get(), &cc, m->editor.get()});
+    const JobsWiring jobs = wireJobs(window, *m->salesWindows, m->editor->services(), cc);
+    m->jobs = jobs.held;
+    m->history = WireHistory(window, {list, m->documentPrinter.get(), &cc, m->editor.get(), jobs.makeFromHistory});
 }
 
 Wiring::~Wiring() = default;

@@ -45,6 +45,7 @@ void registerAccountsCommands(CommandTable &table);
 void registerHousekeepingCommands(CommandTable &table);
 void registerAslmCommands(CommandTable &table);
 void registerPriceCommands(CommandTable &table);
+void registerJobCommands(CommandTable &table);
 
 int run(const QStringList &arguments)
 {
@@ -66,6 +67,7 @@ int run(const QStringList &arguments)
     registerDemoCommands(table);
     registerHousekeepingCommands(table);
     registerAslmCommands(table);
+    registerJobCommands(table);
 
     const QList<QCommandLineOption> globalOptions{
         {QStringLiteral("data"), QStringLiteral("Data directory (SQLite store) for this run."), QStringLiteral("DIR")},

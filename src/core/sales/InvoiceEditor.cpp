@@ -37,6 +37,8 @@ std::optional<PickedPart> InDevelopmentSalesWindows::pickPartToSell()
 
 std::optional<int> InDevelopmentSalesWindows::createInvoiceFromJob()
 {
+    if (jobTemplates)
+        return jobTemplates();
     m_prompter.inform(FeatureInDevelopmentMessage());
     return std::nullopt;
 }

@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace lumora::platform {
@@ -80,6 +81,8 @@ class InDevelopmentSalesWindows final : public InvoiceEditor,
                                          public DocumentPrinter {
 public:
     explicit InDevelopmentSalesWindows(platform::Prompter &prompter) : m_prompter(prompter) {}
+    /// The job templates window once it is wired; empty: the development message.
+    std::function<std::optional<int>()> jobTemplates;
     EditorOutcome editNew(const QString &location) override;
     EditorOutcome editExisting(int invoiceNo) override;
     EditorOutcome editNewWithPart(int invoiceNo, const PickedPart &part) override;

@@ -416,6 +416,8 @@ void InvoiceEditorWindow::buildMenus()
     connect(m_optionsMenu->addAction(S("Convert this invoice into a JOB template")), &QAction::triggered, this, [this] {
         if (m_ed.lineCount() == 0)
             m_s.prompter.inform(sales::editor_text::buildInvoiceFirst());
+        else if (m_s.makeJobTemplate)
+            m_s.makeJobTemplate(m_ed.invoiceNo());
         else
             inDevelopment();
     });
@@ -1003,7 +1005,12 @@ void InvoiceEditorWindow::jobs()
     if (m_state.readOnly)
         return;
     setInsertMode(false);
-    inDevelopment();
+    if (!m_s.jobs) {
+        inDevelopment();
+        return;
+    }
+    m_s.jobs(m_ed.invoiceNo(), m_ed.stockAdjust());
+    refreshAll();
 }
 
 void InvoiceEditorWindow::tune()

@@ -87,6 +87,10 @@ struct InvoiceEditorServices {
     std::function<void(int customerId, const QString &customerName)> appointment;
     /// The issued invoices of one customer ("View History"); empty: not available.
     std::function<void(int customerId)> viewHistory;
+    /// "&Jobs": the job templates window for the document; empty: not available.
+    std::function<void(int invoiceNo, bool stockAdjust)> jobs;
+    /// "Convert this invoice into a JOB template"; empty: not available.
+    std::function<void(int invoiceNo)> makeJobTemplate;
 
     sales::EditorServices editorServices() const;
 };

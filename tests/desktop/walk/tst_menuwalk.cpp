@@ -62,8 +62,6 @@ const QStringList kNotBuilt = {
     u"MANAGEMENT/Graphical reports"_s,
     u"MANAGEMENT/Old PRICE update logs"_s,
     u"MANAGEMENT/Old LOG files"_s,
-    u"Hot keys/Jobs"_s,
-    u"Buttons/Open the JOBS database"_s,
 };
 
 // Entries that change what the list shows, with no window: the way back is checked instead.
