@@ -4,6 +4,7 @@
 #include "WireWorkshop.h"
 #include "WireHistory.h"
 #include "WireHotKeys.h"
+#include "WireReports.h"
 
 #include "app/ActivityLog.h"
 #include "app/LocationPanelWidget.h"
@@ -88,6 +89,7 @@ struct Wiring::Parts {
     std::unique_ptr<customers::CustomerContext> customerContext;
     std::unique_ptr<purchasing::PurchasingContext> purchasingContext;
     std::shared_ptr<void> history;
+    std::shared_ptr<void> reports;
 };
 
 namespace {
@@ -323,6 +325,7 @@ Wiring::Wiring(desktop::MainWindow &window) : m(std::make_unique<Parts>())
 
     // History: issued invoices, payments and sales history.
     m->history = WireHistory(window, {list, m->documentPrinter.get(), &cc, m->editor.get()});
+    m->reports = WireReports(window, sc, stockServices, m->history);
 }
 
 Wiring::~Wiring() = default;

@@ -54,6 +54,7 @@ int run(const QStringList &arguments)
     registerWorkshopCommands(table);
     registerHistoryCommands(table);
     registerCheckCommands(table);
+    registerReportCommands(table);
     registerDemoCommands(table);
 
     const QList<QCommandLineOption> globalOptions{
