@@ -295,39 +295,29 @@ ReviewList RunReview(store::Store &st, const ReviewRequest &q)
         list.caption = DeadStockCaption(q.months, q.limit, q.currencySymbol);
         list.indexShown = true;
         list.columns = {{S("StockInHand"), S("Qty")}, {S("Bin"), S("Bin")}, {S("Value"), S("Value")}};
-        // The parts sold on the invoices after the cut-off (all invoices for "never sold").
-        QString soldSql = S("SELECT DISTINCT ") + st.f(S("HistLine"), S("Stock #")) + S(" FROM ") + st.t(S("HistLine"));
-        QVariantList soldBinds;
+        // A part is dead when no considered history line carries its number (the lines after the
+        // cut-off invoice; every line for "never sold") and the trail holds no goods-in receipt
+        // of it. Both are probed per part through their indexes.
+        const QString hl = S("HistLine");
+        QString where = inHand + S(" > 0 AND ") + type + S(" = ? AND ") + st.f(kStock, S("Cost Price")) + S(" > ?");
+        QVariantList binds{S("s1"), st.toStored(st.field(kStock, S("Cost Price")), money(Money::fromDouble(q.limit)))};
+        where += S(" AND NOT EXISTS (SELECT 1 FROM ") + st.t(hl) + S(" l WHERE l.") + st.f(hl, S("Stock #")) + S(" = ")
+            + st.t(kStock) + S(".") + partNo;
         if (q.months > 0) {
             const QDate cutDate = q.today.addDays(-30 * q.months);
-            const auto cutOff = st.first(S("Histhead"),
-                                         {{S("Invoice Date"), S("<="), cutDate}},
+            const auto cutOff = st.first(S("Histhead"), {{S("Invoice Date"), S("<="), cutDate}},
                                          {{S("Invoice Date"), true}, {S("Invoice #"), true}});
             if (cutOff) {
-                soldSql += S(" WHERE ") + st.f(S("HistLine"), S("Invoice #")) + S(" > ?");
-                soldBinds << cutOff->value(S("Invoice #"));
+                where += S(" AND l.") + st.f(hl, S("Invoice #")) + S(" > ?");
+                binds << cutOff->value(S("Invoice #"));
             }
         }
-        QSet<QString> sold;
-        QSqlQuery sq = st.exec(soldSql, soldBinds);
-        while (sq.next())
-            sold.insert(sq.value(0).toString());
-        st.finishRead(sq);
-        QSet<QString> received;
-        QSqlQuery rq = st.exec(S("SELECT DISTINCT ") + st.f(S("tracer"), S("PartID")) + S(" FROM ") + st.t(S("tracer"))
-                                   + S(" WHERE ") + st.f(S("tracer"), S("Type")) + S(" = ?"),
-                               {S("S")});
-        while (rq.next())
-            received.insert(rq.value(0).toString());
-        st.finishRead(rq);
-        const Money limit = Money::fromDouble(q.limit);
-        const QString where = inHand + S(" > 0 AND ") + type + S(" = ?");
-        for (const Row &s : stockRows(st, where, {S("s1")}, partNo)) {
-            if (sold.contains(s.text(S("Stock #"))))
-                continue;
+        where += S(") AND NOT EXISTS (SELECT 1 FROM ") + st.t(S("tracer")) + S(" t WHERE t.") + st.f(S("tracer"), S("PartID"))
+            + S(" = ") + st.t(kStock) + S(".") + st.f(kStock, S("Part ID")) + S(" AND t.") + st.f(S("tracer"), S("Type"))
+            + S(" = ?)");
+        binds << S("S");
+        for (const Row &s : stockRows(st, where, binds, partNo)) {
             const Money cost = moneyOf(s, S("Cost Price"));
-            if (!(cost > limit) || received.contains(s.text(S("Part ID"))))
-                continue;
             Row r = baseRow(s);
             r.append(S("StockInHand"), s.value(S("Stock In Hand")));
             r.append(S("Bin"), s.text(S("Bin")));

@@ -26,10 +26,10 @@ struct ReportsFixture {
     {
         store::Row r{{QStringLiteral("Part ID"), id},
                      {QStringLiteral("Stock #"), partNo},
-                     {QStringLiteral("Description"), QStringLiteral("Part ") + partNo},
+                     {QStringLiteral("Description"), QString(QStringLiteral("Part ") + partNo)},
                      {QStringLiteral("Type #"), QStringLiteral("s1")},
                      {QStringLiteral("Stock In Hand"), inHand},
-                     {QStringLiteral("Minimum Stock"), 0},
+                     {QStringLiteral("Minimum Stock"), QVariant(0)},
                      {QStringLiteral("Cost Price"), money(cost)},
                      {QStringLiteral("Retail Price"), money(retail)},
                      {QStringLiteral("Trade Price"), money(retail)},

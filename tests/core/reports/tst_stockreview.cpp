@@ -350,7 +350,7 @@ private Q_SLOTS:
         f.invoice(3, QDate(2026, 3, 3), 200, "10.00", "5.00", {}, u"p9"_s, u"i2"_s);
         QCOMPARE(reports::FieldExportCsv(*f.s, reports::ExportSource::CurrentHistory,
                                          {u"SaleType"_s, u"Payment Code"_s}),
-                 QByteArray("1,CASH,STANDARD\r\n2,p5,EXPORT EU\r\n3,INTERNAL,EXPORT\r\n"));
+                 QByteArray("1,CASH,STANDARD\r\n2,p5,\"EXPORT EU\"\r\n3,INTERNAL,EXPORT\r\n"));
         // Only the offered names reach the query.
         QVERIFY_THROWS_EXCEPTION(store::StoreError,
                                  reports::FieldExportCsv(*f.s, reports::ExportSource::Stock, {u"Bin\" FROM x --"_s}));

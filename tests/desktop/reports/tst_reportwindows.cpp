@@ -17,6 +17,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
+#include <QPrintPreviewWidget>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -116,7 +117,9 @@ private Q_SLOTS:
         QVERIFY2(render::RenderToPdf(reports::GraphsReport(full, u"ACE MOTORS"_s), fullPdf, context, &error), qPrintable(error));
         // THEN each carries the four titles, and the charts of the figures put far more ink on the page
         for (const QString &pdf : {emptyPdf, fullPdf}) {
-            const QString text = run(QStandardPaths::findExecutable(u"pdftotext"_s), {pdf, u"-"_s}).simplified();
+            const QString text = run(QStandardPaths::findExecutable(u"pdftotext"_s), {pdf, u"-"_s})
+                                     .replace(QChar(0xFB01), u"fi"_s)
+                                     .simplified();
             for (const QString &title : {reports::graphs::SalesAndProfit.trimmed(), reports::graphs::SalesByType,
                                          reports::graphs::MarginByType, reports::graphs::PurchasesBySupplier})
                 QVERIFY2(text.contains(title), qPrintable(title + u" in "_s + text));
@@ -169,6 +172,7 @@ private Q_SLOTS:
         test::DesktopProgram program;
         QString why;
         QVERIFY2(program.start(&why), qPrintable(why));
+        program.watchdog().stop(); // this test closes its windows itself
         desktop::MainWindow &w = program.window();
         // The graphs: the preview of one page.
         QAction *graphs = w.action(u"MANAGEMENT/Graphical reports"_s);
