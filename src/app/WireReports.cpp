@@ -276,6 +276,19 @@ std::shared_ptr<void> WireReports(desktop::MainWindow &window, stock::StockConte
     window.setHandler(sr + S("Report on all part records where the BASE price is DIFFERENT to the COST price"),
                       review(ReviewKind::BasevCost));
 
+    // The margin improvement window hands its choice to the margin reports.
+    window.setHandler(r + S("/Margins"), [p] {
+        desktop::MarginWindow margins(&p->window);
+        if (margins.exec() != QDialog::Accepted)
+            return;
+        reports::ReviewRequest q;
+        q.kind = ReviewKind::PotentialIncrease;
+        q.mode = margins.kind();
+        q.percent = margins.percent();
+        q.callerCaption = reports::MarginReportCaption(q.mode, margins.percent());
+        p->review(q);
+    });
+
     // The history window's "choose fields" export of the headers it shows.
     if (desktop::HistoryWindowServices *hs = HistoryServicesOf(history))
         hs->chooseFieldsExport = [p](history::HistorySource source) {

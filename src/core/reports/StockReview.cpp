@@ -600,3 +600,34 @@ print::Report ReviewReport(const ReviewList &list, const QString &company, QChar
 }
 
 } // namespace lumora::reports
+
+namespace lumora::reports {
+
+const std::vector<MarginChoice> &MarginChoices()
+{
+    static const std::vector<MarginChoice> choices{
+        {0, QStringLiteral("Potential Increases, where RETAIL is less than RRP by....."), 50,
+         QStringLiteral(" - Retail is LESS than RRP by more than ")},
+        {1, QStringLiteral("Small margins, where RETAIL is above COST by less than...."), 10,
+         QStringLiteral(" - Retail margin is LESS than ")},
+        {2, QStringLiteral("TRADE price greater than Main agent's TRADE"), 0,
+         QStringLiteral(" - Trade Price is greater than Main agent's ")},
+        {3, QStringLiteral("Small margins, where W'SALE/TRADE is above BASE by less than...."), 10,
+         QStringLiteral(" - W'sale/Trade margin over BASE is LESS than ")},
+        {4, QStringLiteral("Small margins, where W'SALE/TRADE is above COST by less than...."), 10,
+         QStringLiteral(" - W'sale/Trade margin over COST is LESS than ")}};
+    return choices;
+}
+
+QString MarginReportCaption(int kind, int percent)
+{
+    const auto &choices = MarginChoices();
+    if (kind < 0 || kind >= int(choices.size()))
+        return {};
+    QString caption = QStringLiteral("Report part records where ") + choices[size_t(kind)].phrase + QLatin1Char(' ');
+    if (kind != 2)
+        caption += QStringLiteral("%1").arg(percent, 2, 10, QLatin1Char('0'));
+    return caption;
+}
+
+} // namespace lumora::reports

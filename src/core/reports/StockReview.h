@@ -94,3 +94,23 @@ struct MainAgentPrice {
 };
 
 } // namespace lumora::reports
+
+namespace lumora::reports {
+
+/// The margin improvement window's choices: (kind, the choice's text, the preset percentage
+/// or 0 when the kind takes none, the caption phrase).
+struct MarginChoice {
+    int kind;
+    QString text;
+    int preset;
+    QString phrase;
+};
+/// The five margin reports in their order.
+const std::vector<MarginChoice> &MarginChoices();
+/// The percentages the window offers, largest first.
+inline const QList<int> MarginPercentages{50, 40, 30, 20, 10};
+/// The review window's caption of a margin report: "Report part records where" + the phrase +
+/// the percentage as two digits (none for kind 2).
+QString MarginReportCaption(int kind, int percent);
+
+} // namespace lumora::reports

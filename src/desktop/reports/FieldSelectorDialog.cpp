@@ -93,3 +93,54 @@ bool StockCheckDialog::includeNil() const
 }
 
 } // namespace lumora::desktop
+
+#include "reports/StockReview.h"
+
+#include <QComboBox>
+
+namespace lumora::desktop {
+
+MarginWindow::MarginWindow(QWidget *parent) : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("Margin Improvement Report"));
+    auto *layout = new QFormLayout(this);
+    m_choice = new QComboBox;
+    for (const reports::MarginChoice &c : reports::MarginChoices())
+        m_choice->addItem(c.text);
+    m_percent = new QComboBox;
+    for (int p : reports::MarginPercentages)
+        m_percent->addItem(QString::number(p) + QLatin1Char('%'), p);
+    layout->addRow(QStringLiteral("Report"), m_choice);
+    layout->addRow(QStringLiteral("Percentage"), m_percent);
+    auto *buttons = new QDialogButtonBox;
+    QPushButton *start = buttons->addButton(QStringLiteral("Start"), QDialogButtonBox::AcceptRole);
+    buttons->addButton(QDialogButtonBox::Close);
+    start->setDefault(true);
+    layout->addRow(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    // Choosing a report presets its percentage; the trade comparison takes none.
+    auto preset = [this](int index) {
+        const auto &choices = reports::MarginChoices();
+        if (index < 0 || index >= int(choices.size()))
+            return;
+        const int p = choices[size_t(index)].preset;
+        m_percent->setEnabled(p != 0);
+        if (p != 0)
+            m_percent->setCurrentIndex(reports::MarginPercentages.indexOf(p));
+    };
+    connect(m_choice, &QComboBox::currentIndexChanged, this, preset);
+    preset(0);
+}
+
+int MarginWindow::kind() const
+{
+    return m_choice->currentIndex();
+}
+
+int MarginWindow::percent() const
+{
+    return m_percent->currentData().toInt();
+}
+
+} // namespace lumora::desktop

@@ -50,3 +50,22 @@ private:
 };
 
 } // namespace lumora::desktop
+
+namespace lumora::desktop {
+
+/// "Margin Improvement Report": which margin report, and the percentage; "Start" accepts.
+class MarginWindow final : public QDialog {
+    Q_OBJECT
+public:
+    explicit MarginWindow(QWidget *parent = nullptr);
+    int kind() const;
+    int percent() const;
+    class QComboBox *choiceBox() const { return m_choice; }
+    class QComboBox *percentBox() const { return m_percent; }
+
+private:
+    class QComboBox *m_choice = nullptr;
+    class QComboBox *m_percent = nullptr;
+};
+
+} // namespace lumora::desktop

@@ -224,6 +224,9 @@ private Q_SLOTS:
         q.mode = 1;
         q.percent = 61;
         QCOMPARE(partNos(reports::RunReview(*f.s, q)), QStringList({u"PI-1"_s, u"PI-2"_s}));
+        // The captions the margin window gives the lists.
+        QCOMPARE(reports::MarginReportCaption(0, 50), u"Report part records where  - Retail is LESS than RRP by more than  50"_s);
+        QCOMPARE(reports::MarginReportCaption(2, 50), u"Report part records where  - Trade Price is greater than Main agent's  "_s);
     }
 
     void shouldListHighValueHoldingsAboveTheLimit()

@@ -33,7 +33,6 @@ const QStringList kNotBuilt = {
     u"&Reports/&Accounts/BATCH up invoices for book keeping"_s,
     u"&Reports/&Accounts/Print a DAILY invoice report for management "_s,
     u"&Reports/&Accounts/Export customer account codes to CSV file"_s,
-    u"&Reports/Margins"_s,
     u"&Reports/Open Invoice/View Open Invoice content (at start of business)"_s,
     u"&Settings/Communications computer"_s,
     u"&Utilities/Manage DATA/Customers - switch WORK and HOME phone numbers"_s,
