@@ -107,4 +107,10 @@ std::shared_ptr<void> WireHistory(desktop::MainWindow &window, const HistoryHand
     return held;
 }
 
+desktop::HistoryWindowServices *HistoryServicesOf(const std::shared_ptr<void> &wired)
+{
+    auto *parts = static_cast<HistoryParts *>(wired.get());
+    return parts ? parts->services.get() : nullptr;
+}
+
 } // namespace lumora::app

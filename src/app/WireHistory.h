@@ -13,6 +13,7 @@ namespace lumora::history {
 enum class HistorySource;
 }
 namespace lumora::desktop {
+struct HistoryWindowServices;
 class DesktopDocumentPrinter;
 class DesktopInvoiceEditor;
 class MainWindow;
@@ -39,5 +40,9 @@ std::function<void(const QString &partId, const QString &partNo)> SalesHistoryOp
 /// "View History". The returned object owns what the windows work with; keep it as long as the
 /// main window.
 std::shared_ptr<void> WireHistory(desktop::MainWindow &window, const HistoryHandOver &parts);
+
+/// The services of the wired history windows, for the areas that fill their hooks later; null
+/// when the history is not wired.
+desktop::HistoryWindowServices *HistoryServicesOf(const std::shared_ptr<void> &wired);
 
 } // namespace lumora::app

@@ -10,6 +10,7 @@
 #include "WireStockLevels.h"
 #include "WirePrices.h"
 #include "WireJobs.h"
+#include "WireReports.h"
 
 #include "app/ActivityLog.h"
 #include "app/LocationPanelWidget.h"
@@ -96,6 +97,7 @@ struct Wiring::Parts {
     std::shared_ptr<void> history;
     StockLevelWiring stockLevels;
     std::shared_ptr<void> jobs;
+    std::shared_ptr<void> reports;
 };
 
 namespace {
@@ -351,6 +353,8 @@ Wiring::Wiring(desktop::MainWindow &window) : m(std::make_unique<Parts>())
     const JobsWiring jobs = wireJobs(window, *m->salesWindows, m->editor->services(), cc);
     m->jobs = jobs.held;
     m->history = WireHistory(window, {list, m->documentPrinter.get(), &cc, m->editor.get(), jobs.makeFromHistory});
+    m->history = WireHistory(window, {list, m->documentPrinter.get(), &cc, m->editor.get()});
+    m->reports = WireReports(window, sc, stockServices, m->history);
 }
 
 Wiring::~Wiring() = default;

@@ -64,6 +64,7 @@ int run(const QStringList &arguments)
     registerHistoryCommands(table);
     registerAccountsCommands(table);
     registerCheckCommands(table);
+    registerReportCommands(table);
     registerDemoCommands(table);
     registerHousekeepingCommands(table);
     registerAslmCommands(table);

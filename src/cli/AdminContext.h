@@ -114,6 +114,7 @@ void registerBackupCommands(CommandTable &table);
 void registerWorkshopCommands(CommandTable &table);
 void registerHistoryCommands(CommandTable &table);
 void registerCheckCommands(CommandTable &table);
+void registerReportCommands(CommandTable &table);
 /// `history redate`: gives an issued invoice another date (behind the access password, logged).
 int cmdHistoryRedate(AdminContext &c);
 

@@ -3,15 +3,16 @@
 #include "AdminCommands.h"
 
 #include <QDir>
-#include <QGuiApplication>
+#include <QApplication>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 int main(int argc, char *argv[])
 {
-    // Fonts (printouts, PDF) need the graphical application object; the tool never shows a
-    // window, so it runs on the offscreen platform unless told otherwise.
+    // Fonts (printouts, PDF) need the graphical application object, and the charts of the
+    // graphs the widgets one; the tool never shows a window, so it runs on the offscreen
+    // platform unless told otherwise.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // Run from cron or a root shell there is often no session runtime directory; give Qt a
@@ -23,7 +24,7 @@ int main(int argc, char *argv[])
         if (::lstat(dir.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid())
             qputenv("XDG_RUNTIME_DIR", dir);
     }
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     QGuiApplication::setOrganizationName(QStringLiteral("Lumora Software"));
     QGuiApplication::setApplicationName(QStringLiteral("lumora-admin"));
     QGuiApplication::setApplicationVersion(QStringLiteral(LUMORA_VERSION));

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "PainterSurface.h"
 
+#include "ChartRender.h"
+
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QImage>
@@ -77,6 +79,11 @@ void PaintSimpleChart(QPainter &painter, const QRect &target, const print::Chart
         }
     }
     painter.restore();
+}
+
+ChartPainter DefaultChartPainter()
+{
+    return PaintQtChart;
 }
 
 PainterSurface::PainterSurface(QPagedPaintDevice *device, ChartPainter chartPainter)

@@ -36,6 +36,8 @@ QFont QtFontOf(const print::FontSpec &font);
 using ChartPainter = std::function<void(QPainter &, const QRect &, const print::ChartData &)>;
 /// A framed box with the chart's title and plain bars of its values.
 void PaintSimpleChart(QPainter &painter, const QRect &target, const print::ChartData &chart);
+/// The chart painter of printouts, previews and PDF files: Qt Charts.
+ChartPainter DefaultChartPainter();
 
 /// A surface that paints on a printer, a PDF writer or a preview at the device's resolution.
 /// Coordinates are pixels from the paper's corner: a QPrinter is switched to full-page mode and a
@@ -43,7 +45,7 @@ void PaintSimpleChart(QPainter &painter, const QRect &target, const print::Chart
 class PainterSurface final : public print::Surface {
 public:
     /// Starts painting on the device (the first page). Check isActive() before drawing.
-    explicit PainterSurface(QPagedPaintDevice *device, ChartPainter chartPainter = PaintSimpleChart);
+    explicit PainterSurface(QPagedPaintDevice *device, ChartPainter chartPainter = DefaultChartPainter());
     ~PainterSurface() override;
 
     /// Whether painting could start on the device.

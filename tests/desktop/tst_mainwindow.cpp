@@ -119,7 +119,7 @@ private Q_SLOTS:
                               u"Display MANAGEMENT utilities"_s, u"Sticky open invoice listing"_s}));
         for (const QString &path : {u"&File/E&xit"_s, u"&Reports/&Accounts/Print a DAILY invoice report for management "_s,
                                     u"&Reports/Open Invoice/View Open Invoice content (at start of business)"_s,
-                                    u"&Reports/Stock Reports/never sold (over \u00A310)"_s,
+                                    u"&Reports/Stock Reports/&Stock Values/Dead Stock/never sold (over \u00A310)"_s,
                                     u"&Utilities/Manage DATA/Data - EXPORT to ZIP for VARNWELL"_s,
                                     u"MANAGEMENT/Old LOG files"_s, u"MANAGEMENT/DELETED invoices"_s})
             QVERIFY2(w->action(path), qPrintable(path));

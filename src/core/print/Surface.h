@@ -52,11 +52,29 @@ private:
     double m_boldEm;
 };
 
-/// A small description of a chart item; the graphs draw the real chart.
+/// How a chart item draws its series.
+enum class ChartKind {
+    Bars,        ///< plain bars of `values`
+    Lines,       ///< one line per series
+    PercentBars, ///< the series stacked to 100 % per point
+};
+
+/// One series of a chart: a value per point, NaN where the point has no value.
+struct ChartSeries {
+    QString title;
+    QList<double> values;
+    bool showValues = false; ///< value marks drawn at the points
+};
+
+/// A chart item: its title and what it shows. Plain bars use `values`; lines and stacked bars
+/// use `series`, all of the same length as `labels`.
 struct ChartData {
     QString title;
     QStringList labels;
     QList<double> values;
+    ChartKind kind = ChartKind::Bars;
+    QList<ChartSeries> series;
+    bool showHorizontalAxis = true;
 };
 
 /// The page a printout is drawn on: a printer, a PDF, a preview or a recording for tests.

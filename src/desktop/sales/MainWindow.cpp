@@ -112,6 +112,48 @@ QAction *MainWindow::entry(QMenu *m, const QString &parentPath, const QString &c
     return a;
 }
 
+void MainWindow::buildStockReportsMenu(QMenu *stock, const QString &path, QChar currency)
+{
+    const QString c(currency);
+    auto heading = [&](const QString &caption) { entry(stock, path, caption)->setEnabled(false); };
+    heading(S("----- CSV files -----"));
+    entry(stock, path, S("Export to a CSV file - ALL parts records (even where there is 0 stock and no location)"));
+    entry(stock, path, S("Export to a CSV file - parts IN stock (items where quantity is greater than 0)"));
+    entry(stock, path, S("Export to a CSV file - parts intended as stock (items where there is a bin location)"));
+    heading(S("----- Locations reports -----"));
+    entry(stock, path, S("Report on redundant locations (items with NIL stock and  NIL minimum)"));
+    const QString noLocation = S("Report on parts with no location");
+    QMenu *none = menu(noLocation, stock, path);
+    entry(none, path + QLatin1Char('/') + noLocation, S("Stocked parts only"));
+    entry(none, path + QLatin1Char('/') + noLocation, S("All Parts"));
+    heading(S("----- Stock Take -----"));
+    entry(stock, path, S("Stock check utility - select locations to check"));
+    entry(stock, path, S("Stock list of all parts at COST"));
+    const QString sv = path + S("/&Stock Values");
+    QMenu *values = menu(S("&Stock Values"), stock, path);
+    entry(values, sv, S("Basic stockholdings report"));
+    QMenu *high = menu(S("High value stockholdings"), values, sv);
+    const QString hv = sv + S("/High value stockholdings");
+    entry(high, hv, S("All values"));
+    for (const char *v : {"500", "200", "100", "50"})
+        entry(high, hv, S("Over ") + c + QLatin1String(v));
+    QMenu *dead = menu(S("Dead Stock"), values, sv);
+    const QString ds = sv + S("/Dead Stock");
+    for (const char *months : {"3", "6", "12"}) {
+        const QString caption = S("not sold in last ") + QLatin1String(months) + S(" months");
+        QMenu *m = menu(caption, dead, ds);
+        for (const char *v : {"20", "50", "100"})
+            entry(m, ds + QLatin1Char('/') + caption, S("over ") + c + QLatin1String(v));
+    }
+    entry(dead, ds, S("never sold (over ") + c + S("10)"));
+    entry(dead, ds, S("never sold"));
+    heading(S("----- Miscellaneous -----"));
+    entry(stock, path, S("Stock LOCKED parts"));
+    entry(stock, path, S("Report on all part records which do not have a RRP"));
+    entry(stock, path, S("Report on all part records where RETAIL is greater than RRP"));
+    entry(stock, path, S("Report on all part records where the BASE price is DIFFERENT to the COST price"));
+}
+
 void MainWindow::buildMenus()
 {
     const QChar currency = m_s.ctx.settings ? m_s.ctx.settings->currencySymbol : QLatin1Char('$');
@@ -130,13 +172,13 @@ void MainWindow::buildMenus()
     entry(reports, r, S("&Customers"));
     entry(reports, r, S("La&bour Analysis"));
     entry(reports, r, S("Margins"));
-    entry(reports, r, S("Price &Lists"));
+    QMenu *priceLists = menu(S("Price &Lists"), reports, r);
+    for (const QString &e : {S("Print a RETAIL price list indexed by NUMBER (items with bin locations)"),
+                             S("Print a RETAIL price list indexed by DESCRIPTION (items with bin locations)"),
+                             S("Print a RETAIL price list indexed by LOCATION")})
+        entry(priceLists, r + S("/Price &Lists"), e);
     entry(reports, r, S("&Reminders"));
-    QMenu *stockReports = menu(S("Stock Reports"), reports, r);
-    const QStringList dead = m_s.frame.deadStockCaptions.isEmpty() ? DeadStockCaptions(currency)
-                                                                   : m_s.frame.deadStockCaptions;
-    for (const QString &caption : dead)
-        entry(stockReports, r + S("/Stock Reports"), caption);
+    buildStockReportsMenu(menu(S("Stock Reports"), reports, r), r + S("/Stock Reports"), currency);
     QMenu *openInv = menu(S("Open Invoice"), reports, r);
     entry(openInv, r + S("/Open Invoice"), S("Items on Order"));
     entry(openInv, r + S("/Open Invoice"), S("View Open Invoice content (at start of business)"));

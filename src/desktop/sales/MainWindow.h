@@ -83,6 +83,8 @@ private:
     QAction *entry(QMenu *menu, const QString &parentPath, const QString &caption,
                    const QKeySequence &shortcut = {});
     void buildMenus();
+    /// The "Stock Reports" submenu: CSV exports, location reports, stock take and values, checks.
+    void buildStockReportsMenu(QMenu *stock, const QString &path, QChar currency);
     void buildFrame();
     void dispatch(const QString &path);
     void wireFrameHandlers();

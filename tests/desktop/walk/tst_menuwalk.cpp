@@ -40,6 +40,10 @@ const QStringList kNotBuilt = {
     u"&Reports/Stock Reports/over £20"_s,
     u"&Reports/Stock Reports/over £50"_s,
     u"&Reports/Stock Reports/over £100"_s,
+    u"&Reports/&Accounts/BATCH up invoices for book keeping"_s,
+    u"&Reports/&Accounts/Print a DAILY invoice report for management "_s,
+    u"&Reports/&Accounts/Export customer account codes to CSV file"_s,
+    u"&Reports/Open Invoice/View Open Invoice content (at start of business)"_s,
     u"&Settings/Communications computer"_s,
     u"&Utilities/Manage DATA/Customers - switch WORK and HOME phone numbers"_s,
     u"&Utilities/Manage DATA/Customers - clear out INACTIVE details/More than 36 months"_s,
@@ -59,7 +63,6 @@ const QStringList kNotBuilt = {
     u"MANAGEMENT/ASLM Reports - BATCH report"_s,
     u"MANAGEMENT/ASLM Reports - REVIEW"_s,
     u"MANAGEMENT/TUNED items"_s,
-    u"MANAGEMENT/Graphical reports"_s,
     u"MANAGEMENT/Old PRICE update logs"_s,
     u"MANAGEMENT/Old LOG files"_s,
 };

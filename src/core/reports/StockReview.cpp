@@ -1,0 +1,633 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "reports/StockReview.h"
+
+#include "store/Store.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+
+namespace lumora::reports {
+
+using print::Align;
+using print::BandKind;
+using store::Row;
+
+namespace {
+
+QString S(const char *text)
+{
+    return QString::fromLatin1(text);
+}
+
+const QString kStock = S("Stock");
+const QString kMain = S("MAIN");
+
+QVariant money(Money m)
+{
+    return QVariant::fromValue(m);
+}
+
+Money moneyOf(const Row &r, const QString &field)
+{
+    const QVariant v = r.value(field);
+    return v.metaType() == QMetaType::fromType<Money>() ? v.value<Money>() : Money();
+}
+
+/// Stock records with the fields the reviews read, filtered and ordered by the caller's SQL.
+std::vector<Row> stockRows(store::Store &st, const QString &where, const QVariantList &binds, const QString &order)
+{
+    QString sql = S("SELECT ");
+    bool first = true;
+    for (const char *f : {"Part ID", "Stock #", "Description", "Stock In Hand", "Minimum Stock", "Bin", "Type #",
+                          "Retail Price", "Trade Price", "Cost Price", "BasePrice", "Lock"}) {
+        if (!first)
+            sql += S(", ");
+        first = false;
+        sql += st.f(kStock, S(f));
+    }
+    sql += S(" FROM ") + st.t(kStock);
+    if (!where.isEmpty())
+        sql += S(" WHERE ") + where;
+    if (!order.isEmpty())
+        sql += S(" ORDER BY ") + order;
+    return st.rows(sql, binds, kStock);
+}
+
+/// The main agent's list price of each part number and the price less the row's discount.
+QHash<QString, MainAgentPrice> mainAgentPrices(store::Store &st)
+{
+    QHash<QString, double> discounts;
+    for (const Row &d : st.select(S("Discount")))
+        discounts.insert(d.text(S("Discount #")), d.number(S("Discount %")));
+    QHash<QString, MainAgentPrice> out;
+    const QString sql = S("SELECT ") + st.f(S("Source"), S("Part #")) + S(", ") + st.f(S("Source"), S("Price")) + S(", ")
+        + st.f(S("Source"), S("Discount #")) + S(" FROM ") + st.t(S("Source")) + S(" WHERE ")
+        + st.f(S("Source"), S("Supplier #")) + S(" = ?");
+    for (const Row &r : st.rows(sql, {kMain}, S("Source"))) {
+        MainAgentPrice p;
+        p.rrp = moneyOf(r, S("Price"));
+        const QString code = r.text(S("Discount #"));
+        const double d = code.isEmpty() ? 0.0 : discounts.value(code, 0.0);
+        p.trade = Money::fromDouble(p.rrp.toDouble() * (100.0 - d) / 100.0);
+        out.insert(r.text(S("Part #")), p);
+    }
+    return out;
+}
+
+/// The sales value of each Part ID: the customer sales ("C") of the movement trail.
+QHash<QString, Money> salesValues(store::Store &st)
+{
+    QHash<QString, Money> out;
+    const QString sql = S("SELECT ") + st.f(S("tracer"), S("PartID")) + S(", SUM(") + st.f(S("tracer"), S("Transval"))
+        + S(") FROM ") + st.t(S("tracer")) + S(" WHERE ") + st.f(S("tracer"), S("Type")) + S(" = ? GROUP BY ")
+        + st.f(S("tracer"), S("PartID"));
+    QSqlQuery q = st.exec(sql, {S("C")});
+    while (q.next())
+        out.insert(q.value(0).toString(), Money::fromTenThousandths(q.value(1).toLongLong()));
+    st.finishRead(q);
+    return out;
+}
+
+/// A list row with the three fields every review copies.
+Row baseRow(const Row &stock, bool partIdFirst = true)
+{
+    Row r;
+    if (partIdFirst)
+        r.append(S("PartID"), stock.text(S("Part ID")));
+    r.append(S("PartNo"), stock.text(S("Stock #")));
+    r.append(S("Description"), stock.text(S("Description")));
+    return r;
+}
+
+QString plainNumber(double value)
+{
+    return QString::number(value, 'g', 15);
+}
+
+int roundHalfEven(double v)
+{
+    return int(std::nearbyint(v));
+}
+
+bool byPartNo(const Row &a, const Row &b)
+{
+    return a.text(S("PartNo")).compare(b.text(S("PartNo")), Qt::CaseInsensitive) < 0;
+}
+
+void sortList(ReviewList &list)
+{
+    auto &rows = list.rows;
+    switch (list.kind) {
+    case ReviewKind::DeadStock:
+        if (list.alternateOrder)
+            std::stable_sort(rows.begin(), rows.end(), byPartNo);
+        else
+            std::stable_sort(rows.begin(), rows.end(), [](const Row &a, const Row &b) {
+                return moneyOf(a, S("Value")) > moneyOf(b, S("Value"));
+            });
+        break;
+    case ReviewKind::LockedParts:
+        if (list.alternateOrder)
+            std::stable_sort(rows.begin(), rows.end(), [](const Row &a, const Row &b) {
+                return a.integer(S("MinSL")) < b.integer(S("MinSL"));
+            });
+        else
+            std::stable_sort(rows.begin(), rows.end(), byPartNo);
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+QString ReviewList::countText() const
+{
+    return QString::number(rows.size()) + S(" Items");
+}
+
+QString DeadStockCaption(int months, int limit, QChar currency)
+{
+    if (months > 0)
+        return S("Parts in stock which have not sold in the last ") + QString::number(months) + S(" months, over ")
+            + currency + QString::number(limit);
+    return S("Parts (over ") + currency + QString::number(limit) + S(") in stock which do not appear in History");
+}
+
+ReviewList RunReview(store::Store &st, const ReviewRequest &q)
+{
+    ReviewList list;
+    list.kind = q.kind;
+    list.mode = q.mode;
+    const QString bin = st.f(kStock, S("Bin"));
+    const QString inHand = st.f(kStock, S("Stock In Hand"));
+    const QString type = st.f(kStock, S("Type #"));
+    const QString partNo = st.f(kStock, S("Stock #"));
+
+    switch (q.kind) {
+    case ReviewKind::NoLocation: {
+        list.keyField = S("Location");
+        list.caption = q.stockedOnly ? S("Stocked Parts with no Location") : S("All Parts with no Location");
+        QString where = S("(") + bin + S(" IS NULL OR ") + bin + S(" = '')");
+        if (q.stockedOnly)
+            where += S(" AND ") + inHand + S(" > 0");
+        for (const Row &s : stockRows(st, where, {}, partNo))
+            list.rows.push_back(baseRow(s));
+        std::stable_sort(list.rows.begin(), list.rows.end(), byPartNo);
+        break;
+    }
+    case ReviewKind::RetailvRRPs: {
+        list.keyField = S("Greater");
+        list.caption = S("Parts where Retail is greater than RRP");
+        list.columns = {{S("Retail"), S("Retail")}, {S("List"), S("List")}};
+        const auto prices = mainAgentPrices(st);
+        for (const Row &s : stockRows(st, {}, {}, partNo + S(" DESC"))) {
+            const auto found = prices.constFind(s.text(S("Stock #")));
+            if (found == prices.constEnd() || s.isNull(S("Retail Price")))
+                continue;
+            const Money retail = moneyOf(s, S("Retail Price"));
+            if (!(found->rrp < retail))
+                continue;
+            Row r = baseRow(s);
+            r.append(S("Retail"), money(retail));
+            r.append(S("List"), money(found->rrp));
+            list.rows.push_back(std::move(r));
+        }
+        break;
+    }
+    case ReviewKind::BasevCost: {
+        list.keyField = S("Greater");
+        list.caption = S("Parts where Base price is different to Cost price");
+        list.columns = {{S("Base"), S("Base")}, {S("Cost"), S("Cost")}};
+        for (const Row &s : stockRows(st, {}, {}, partNo + S(" DESC"))) {
+            if (s.isNull(S("BasePrice")) == s.isNull(S("Cost Price"))
+                && moneyOf(s, S("BasePrice")) == moneyOf(s, S("Cost Price")))
+                continue;
+            Row r = baseRow(s);
+            r.append(S("Base"), s.value(S("BasePrice")));
+            r.append(S("Cost"), s.value(S("Cost Price")));
+            list.rows.push_back(std::move(r));
+        }
+        break;
+    }
+    case ReviewKind::MissingRRPs: {
+        list.keyField = S("Missing");
+        list.caption = S("Parts with no RRP");
+        list.columns = {{S("Bin"), S("Bin")}};
+        QSet<QString> listed;
+        const QString sql = S("SELECT ") + st.f(S("Partnos"), S("Part #")) + S(" FROM ") + st.t(S("Partnos")) + S(" WHERE ")
+            + st.f(S("Partnos"), S("Supplier #")) + S(" = ?");
+        QSqlQuery pq = st.exec(sql, {kMain});
+        while (pq.next())
+            listed.insert(pq.value(0).toString());
+        st.finishRead(pq);
+        for (const Row &s : stockRows(st, {}, {}, bin + S(" DESC, ") + partNo)) {
+            if (listed.contains(s.text(S("Stock #"))))
+                continue;
+            Row r = baseRow(s);
+            r.append(S("Bin"), s.text(S("Bin")));
+            list.rows.push_back(std::move(r));
+        }
+        break;
+    }
+    case ReviewKind::LockedParts: {
+        list.keyField = S("Stock");
+        list.caption = S("Parts with locked prices");
+        list.indexShown = true;
+        list.columns = {{S("MinSL"), S("MinSL")}};
+        for (const Row &s : stockRows(st, st.f(kStock, S("Lock")) + S(" = ?"), {true}, partNo)) {
+            Row r = baseRow(s);
+            r.append(S("MinSL"), s.value(S("Minimum Stock")));
+            list.rows.push_back(std::move(r));
+        }
+        break;
+    }
+    case ReviewKind::RedundantLocations: {
+        list.keyField = S("Redundant");
+        list.caption = S("Redundant locations");
+        list.columns = {{S("Bin"), S("Bin")}};
+        const QString where = type + S(" = ? AND ") + inHand + S(" = 0 AND ") + st.f(kStock, S("Minimum Stock"))
+            + S(" = 0 AND ") + bin + S(" IS NOT NULL AND ") + bin + S(" <> ''");
+        for (const Row &s : stockRows(st, where, {S("s1")}, bin + S(" DESC, ") + partNo)) {
+            Row r = baseRow(s);
+            r.append(S("Bin"), s.text(S("Bin")));
+            list.rows.push_back(std::move(r));
+        }
+        break;
+    }
+    case ReviewKind::StockbyLocation: {
+        list.keyField = S("Stock");
+        list.columns = {{S("StockInHand"), S("Qty")}, {S("Bin"), S("Bin")}};
+        const bool noLocation = q.fromBin.isEmpty() && q.toBin.isEmpty();
+        QString where;
+        QVariantList binds;
+        if (noLocation) {
+            where = S("(") + bin + S(" IS NULL OR ") + bin + S(" = '')");
+            list.caption = q.callerCaption + S(" Stock in hand without a location");
+        } else {
+            where = bin + S(" >= ? AND ") + bin + S(" <= ?");
+            binds << q.fromBin << q.toBin;
+            list.caption = q.callerCaption + S(" Stock in hand by selected location from ") + q.fromBin + S(" to ") + q.toBin;
+        }
+        if (!q.includeNil)
+            where += S(" AND ") + inHand + S(" > 0");
+        for (const Row &s : stockRows(st, where, binds, bin + S(", ") + partNo)) {
+            Row r;
+            r.append(S("Bin"), s.text(S("Bin")));
+            r.append(S("PartNo"), s.text(S("Stock #")));
+            r.append(S("PartID"), s.text(S("Part ID")));
+            r.append(S("StockInHand"), q.hideQuantity ? QVariant() : s.value(S("Stock In Hand")));
+            r.append(S("Description"), s.text(S("Description")));
+            list.rows.push_back(std::move(r));
+        }
+        if (!noLocation)
+            std::stable_sort(list.rows.begin(), list.rows.end(), [](const Row &a, const Row &b) {
+                const int c = a.text(S("Bin")).compare(b.text(S("Bin")), Qt::CaseInsensitive);
+                return c != 0 ? c < 0 : a.text(S("PartNo")).compare(b.text(S("PartNo")), Qt::CaseInsensitive) < 0;
+            });
+        break;
+    }
+    case ReviewKind::DeadStock: {
+        list.keyField = S("DeadStock");
+        list.caption = DeadStockCaption(q.months, q.limit, q.currencySymbol);
+        list.indexShown = true;
+        list.columns = {{S("StockInHand"), S("Qty")}, {S("Bin"), S("Bin")}, {S("Value"), S("Value")}};
+        // A part is dead when no considered history line carries its number (the lines after the
+        // cut-off invoice; every line for "never sold") and the trail holds no goods-in receipt
+        // of it. Both are probed per part through their indexes.
+        const QString hl = S("HistLine");
+        QString where = inHand + S(" > 0 AND ") + type + S(" = ? AND ") + st.f(kStock, S("Cost Price")) + S(" > ?");
+        QVariantList binds{S("s1"), st.toStored(st.field(kStock, S("Cost Price")), money(Money::fromDouble(q.limit)))};
+        where += S(" AND NOT EXISTS (SELECT 1 FROM ") + st.t(hl) + S(" l WHERE l.") + st.f(hl, S("Stock #")) + S(" = ")
+            + st.t(kStock) + S(".") + partNo;
+        if (q.months > 0) {
+            const QDate cutDate = q.today.addDays(-30 * q.months);
+            const auto cutOff = st.first(S("Histhead"), {{S("Invoice Date"), S("<="), cutDate}},
+                                         {{S("Invoice Date"), true}, {S("Invoice #"), true}});
+            if (cutOff) {
+                where += S(" AND l.") + st.f(hl, S("Invoice #")) + S(" > ?");
+                binds << cutOff->value(S("Invoice #"));
+            }
+        }
+        where += S(") AND NOT EXISTS (SELECT 1 FROM ") + st.t(S("tracer")) + S(" t WHERE t.") + st.f(S("tracer"), S("PartID"))
+            + S(" = ") + st.t(kStock) + S(".") + st.f(kStock, S("Part ID")) + S(" AND t.") + st.f(S("tracer"), S("Type"))
+            + S(" = ?)");
+        binds << S("S");
+        for (const Row &s : stockRows(st, where, binds, partNo)) {
+            const Money cost = moneyOf(s, S("Cost Price"));
+            Row r = baseRow(s);
+            r.append(S("StockInHand"), s.value(S("Stock In Hand")));
+            r.append(S("Bin"), s.text(S("Bin")));
+            r.append(S("Cost"), money(cost));
+            r.append(S("Value"), money(Money::fromDouble(s.number(S("Stock In Hand")) * cost.toDouble())));
+            list.rows.push_back(std::move(r));
+        }
+        sortList(list);
+        break;
+    }
+    case ReviewKind::PotentialIncrease: {
+        const int m = q.mode;
+        list.keyField = m == 2 ? S("Trade") : S("Margin");
+        list.caption = q.callerCaption;
+        const double f = m == 0 ? (100.0 - q.percent) / 100.0 : (100.0 + q.percent) / 100.0;
+        const auto prices = mainAgentPrices(st);
+        const auto sales = salesValues(st);
+        static const char *const refField[] = {"List", "Cost", "", "Base", "Cost"};
+        static const char *const cmpField[] = {"Retail", "Retail", "MainTrade", "Trade", "Trade"};
+        if (m == 2)
+            list.columns = {{QString(), QString()}, {S("MainTrade"), S("MainTrade")}, {S("OurTrade"), S("OurTrade")},
+                            {S("Sales"), S("Sales")}};
+        else
+            list.columns = {{S(refField[m]), S(refField[m])}, {S(cmpField[m]), S(cmpField[m])},
+                            {S("percent"), S("Percent")}, {S("Sales"), S("Sales")}};
+        for (const Row &s : stockRows(st, {}, {}, partNo)) {
+            const Money retail = moneyOf(s, S("Retail Price"));
+            const Money trade = moneyOf(s, S("Trade Price"));
+            const Money cost = moneyOf(s, S("Cost Price"));
+            const Money base = moneyOf(s, S("BasePrice"));
+            Row r;
+            r.append(S("PartID"), s.text(S("Part ID")));
+            r.append(S("PartNo"), s.text(S("Stock #")));
+            r.append(S("Description"), s.text(S("Description")));
+            auto add = [&](const char *refName, Money ref, const char *cmpName, Money cmp, double pct) {
+                r.append(S(refName), money(ref));
+                r.append(S(cmpName), money(cmp));
+                r.append(S("percent"), roundHalfEven(pct));
+                return true;
+            };
+            bool listed = false;
+            switch (m) {
+            case 0: {
+                const auto found = prices.constFind(s.text(S("Stock #")));
+                if (found != prices.constEnd() && retail.toDouble() < found->rrp.toDouble() * f && !found->rrp.isZero())
+                    listed = add("List", found->rrp, "Retail", retail,
+                                 (found->rrp.toDouble() - retail.toDouble()) / found->rrp.toDouble() * 100.0);
+                break;
+            }
+            case 1:
+                if (retail.toDouble() < cost.toDouble() * f && !cost.isZero())
+                    listed = add("Cost", cost, "Retail", retail, (retail.toDouble() - cost.toDouble()) / cost.toDouble() * 100.0);
+                break;
+            case 3:
+                if (trade.toDouble() < base.toDouble() * f && !base.isZero())
+                    listed = add("Base", base, "Trade", trade, (trade.toDouble() - base.toDouble()) / base.toDouble() * 100.0);
+                break;
+            case 4:
+                if (trade.toDouble() < cost.toDouble() * f && !cost.isZero())
+                    listed = add("Cost", cost, "Trade", trade, (trade.toDouble() - cost.toDouble()) / cost.toDouble() * 100.0);
+                break;
+            case 2: {
+                const auto found = prices.constFind(s.text(S("Stock #")));
+                if (found != prices.constEnd() && found->trade < trade) {
+                    r.append(S("MainTrade"), money(found->trade));
+                    r.append(S("OurTrade"), money(trade));
+                    listed = true;
+                }
+                break;
+            }
+            default:
+                break;
+            }
+            if (!listed)
+                continue;
+            r.append(S("Sales"), money(sales.value(s.text(S("Part ID")))));
+            list.rows.push_back(std::move(r));
+        }
+        if (m == 2)
+            std::stable_sort(list.rows.begin(), list.rows.end(), byPartNo);
+        else
+            std::stable_sort(list.rows.begin(), list.rows.end(),
+                             [](const Row &a, const Row &b) { return a.integer(S("percent")) > b.integer(S("percent")); });
+        break;
+    }
+    case ReviewKind::HighValue: {
+        list.keyField = S("PartNo");
+        list.caption = q.limit != 0 ? S("High value stock holdings at Cost (over ") + q.currencySymbol
+                + QString::number(q.limit) + S(")")
+                                    : S("Value of all stock holdings");
+        list.columns = {{S("Bin"), S("Bin")}, {S("StockInHand"), S("Qty")}, {S("Cost"), S("Cost")}, {S("value"), S("Value")}};
+        const Money limit = Money::fromDouble(q.limit);
+        for (const Row &s : stockRows(st, type + S(" = ?"), {S("s1")}, partNo)) {
+            const Money cost = moneyOf(s, S("Cost Price"));
+            const Money value = Money::fromDouble(s.number(S("Stock In Hand")) * cost.toDouble());
+            if (!(value > limit))
+                continue;
+            Row r = baseRow(s, false);
+            r.append(S("StockInHand"), s.value(S("Stock In Hand")));
+            r.append(S("Cost"), money(cost));
+            r.append(S("Bin"), s.text(S("Bin")).left(6));
+            r.append(S("value"), money(value));
+            list.rows.push_back(std::move(r));
+        }
+        std::stable_sort(list.rows.begin(), list.rows.end(),
+                         [](const Row &a, const Row &b) { return moneyOf(a, S("value")) > moneyOf(b, S("value")); });
+        break;
+    }
+    }
+    return list;
+}
+
+void ToggleReviewOrder(ReviewList &list)
+{
+    if (list.kind != ReviewKind::DeadStock && list.kind != ReviewKind::LockedParts)
+        return;
+    list.alternateOrder = !list.alternateOrder;
+    sortList(list);
+}
+
+std::optional<QString> TakeReviewRow(ReviewList &list, int row)
+{
+    if (row < 0 || row >= int(list.rows.size()))
+        return std::nullopt;
+    const QString id = list.rows.at(size_t(row)).text(S("PartID"));
+    list.rows.erase(list.rows.begin() + row);
+    return id;
+}
+
+int ReviewFocusCode(const QString &key)
+{
+    // The stock window's codes: 0 Description, 1 In Hand, 2 Our Retail, 3 Cost, 4 Bin, 7 Wholesale.
+    if (key == QLatin1String("Stock"))
+        return 1;
+    if (key == QLatin1String("Margin") || key == QLatin1String("Greater"))
+        return 2;
+    if (key == QLatin1String("DeadStock"))
+        return 3;
+    if (key == QLatin1String("Location"))
+        return 4;
+    if (key == QLatin1String("Trade"))
+        return 7;
+    return 0;
+}
+
+namespace {
+
+print::FontSpec font(double size, bool bold)
+{
+    print::FontSpec f;
+    f.pointSize = size;
+    f.bold = bold;
+    return f;
+}
+
+QString maskOf(const QString &field)
+{
+    static const QStringList moneyFields{S("Retail"), S("List"), S("Base"), S("Cost"), S("Value"), S("MainTrade"),
+                                         S("OurTrade"), S("Trade"), S("Sales")};
+    for (const QString &m : moneyFields)
+        if (field.compare(m, Qt::CaseInsensitive) == 0)
+            return S("0.00");
+    return {};
+}
+
+struct Col {
+    QString caption;
+    QString field;
+};
+
+void locationLayout(print::Report &r, const ReviewList &list, const QString &company, const Col (&cols)[4])
+{
+    r.band(BandKind::Title, 18);
+    r.addText(BandKind::Title, QRectF(0, 0, 0, 7), company, Align::Centre).font = font(14, true);
+    r.addText(BandKind::Title, QRectF(0, 9, 0, 6), list.caption, Align::Centre).font = font(11, true);
+    const double lefts[] = {0, 22, 62, 78};
+    const double widths[] = {20, 38, 14, 112};
+    const Align aligns[] = {Align::Left, Align::Left, Align::Right, Align::Left};
+    r.band(BandKind::ColumnHeader, 7);
+    r.band(BandKind::Detail, 5);
+    for (int i = 0; i < 4; ++i) {
+        r.addText(BandKind::ColumnHeader, QRectF(lefts[i], 1, widths[i], 5), cols[i].caption,
+                  cols[i].caption.trimmed() == QLatin1String("Description") ? Align::Left : aligns[i])
+            .font = font(9, true);
+        if (!cols[i].field.isEmpty())
+            r.addField(BandKind::Detail, QRectF(lefts[i], 0.5, widths[i], 4), cols[i].field, maskOf(cols[i].field), aligns[i])
+                .font = font(8, false);
+    }
+}
+
+void wideLayout(print::Report &r, const ReviewList &list, const QString &company, const QString &countLine,
+                const Col (&cols)[6])
+{
+    r.band(BandKind::Title, 30);
+    r.addText(BandKind::Title, QRectF(0, 0, 0, 7), company, Align::Centre).font = font(14, true);
+    r.addText(BandKind::Title, QRectF(0, 9, 0, 6), list.caption, Align::Centre).font = font(11, true);
+    r.addDate(BandKind::Title, QRectF(0, 16, 0, 5), false, Align::Right);
+    r.addLines(BandKind::Title, QRectF(0, 16, 120, 5), QString());
+    r.addText(BandKind::Title, QRectF(0, 23, 0, 5), countLine);
+    const double lefts[] = {0, 36, 108, 124, 144, 168};
+    const double widths[] = {35, 70, 15, 18, 22, 22};
+    const Align aligns[] = {Align::Left, Align::Left, Align::Left, Align::Right, Align::Right, Align::Right};
+    r.band(BandKind::ColumnHeader, 7);
+    r.band(BandKind::Detail, 5);
+    for (int i = 0; i < 6; ++i) {
+        if (!cols[i].caption.isEmpty())
+            r.addText(BandKind::ColumnHeader, QRectF(lefts[i], 1, widths[i], 5), cols[i].caption, aligns[i]).font = font(9, true);
+        if (!cols[i].field.isEmpty())
+            r.addField(BandKind::Detail, QRectF(lefts[i], 0.5, widths[i], 4), cols[i].field, maskOf(cols[i].field), aligns[i])
+                .font = font(8, false);
+    }
+}
+
+} // namespace
+
+print::Report ReviewReport(const ReviewList &list, const QString &company, QChar currency)
+{
+    print::Report r;
+    r.name = list.caption;
+    r.printIfEmpty = true;
+    r.page.leftMm = r.page.rightMm = 10;
+    r.page.topMm = r.page.bottomMm = 12;
+    r.rows = list.rows;
+    const QString n = QString::number(list.rows.size());
+    const QString key = list.keyField;
+    if (key == QLatin1String("Location") || key == QLatin1String("Missing") || key == QLatin1String("Redundant")) {
+        locationLayout(r, list, company,
+                       {{S("Bin"), S("Bin")}, {S("Part No"), S("PartNo")}, {QString(), QString()},
+                        {S("         Description"), S("Description")}});
+    } else if (key == QLatin1String("Stock")) {
+        locationLayout(r, list, company,
+                       {{S("Bin"), S("Bin")}, {S("Part No"), S("PartNo")}, {S("Stock"), S("StockInHand")},
+                        {S("         Description"), S("Description")}});
+    } else if (key == QLatin1String("Greater") && list.kind == ReviewKind::RetailvRRPs) {
+        wideLayout(r, list, company, S("Parts found = ") + n,
+                   {{S("Part Number"), S("PartNo")}, {S("Description"), S("Description")}, {}, {},
+                    {S("Retail"), S("Retail")}, {S("RRP"), S("List")}});
+    } else if (key == QLatin1String("Greater")) {
+        wideLayout(r, list, company, S("Parts found = ") + n,
+                   {{S("Part Number"), S("PartNo")}, {S("Description"), S("Description")}, {}, {},
+                    {S("Cost"), S("Cost")}, {S("Base"), S("Base")}});
+    } else if (key == QLatin1String("DeadStock") || key == QLatin1String("PartNo")) {
+        QString count = key == QLatin1String("PartNo") ? QString() : S("Parts found = ") + n;
+        if (key == QLatin1String("DeadStock")) {
+            Money total;
+            for (const Row &row : list.rows)
+                total += moneyOf(row, S("Value"));
+            if (!total.isZero())
+                count += S(" with TOTAL value of ") + currency + plainNumber(total.toDouble());
+        }
+        const QString value = key == QLatin1String("PartNo") ? S("value") : S("Value");
+        wideLayout(r, list, company, count,
+                   {{S("Part Number"), S("PartNo")}, {S("Description"), S("Description")}, {S("Bin"), S("Bin")},
+                    {S("Qty"), S("StockInHand")}, {S("Cost"), S("Cost")}, {S("Value"), value}});
+    } else if (key == QLatin1String("Trade")) {
+        wideLayout(r, list, company, S("Parts found = ") + n,
+                   {{S("Part Number"), S("PartNo")}, {S("Description"), S("Description")}, {}, {},
+                    {S("RTP"), S("MainTrade")}, {S("Our Trade"), S("OurTrade")}});
+    } else { // Margin
+        const QString ref = list.columns.size() > 0 ? list.columns[0].field : QString();
+        const QString cmp = list.columns.size() > 1 ? list.columns[1].field : QString();
+        r.band(BandKind::Title, 24);
+        r.addText(BandKind::Title, QRectF(0, 0, 0, 7), list.caption, Align::Centre).font = font(12, true);
+        r.addDate(BandKind::Title, QRectF(0, 9, 0, 5), false, Align::Right);
+        r.addText(BandKind::Title, QRectF(0, 16, 0, 5), n + S(" parts found"));
+        const Col cols[] = {{S("Part"), S("PartNo")}, {S("Description"), S("Description")}, {ref, ref}, {cmp, cmp},
+                            {S("Percent"), S("percent")}};
+        const double lefts[] = {0, 36, 110, 136, 162};
+        const double widths[] = {35, 72, 24, 24, 24};
+        r.band(BandKind::ColumnHeader, 7);
+        r.band(BandKind::Detail, 5);
+        for (int i = 0; i < 5; ++i) {
+            const Align a = i < 2 ? Align::Left : Align::Right;
+            r.addText(BandKind::ColumnHeader, QRectF(lefts[i], 1, widths[i], 5), cols[i].caption, a).font = font(9, true);
+            r.addField(BandKind::Detail, QRectF(lefts[i], 0.5, widths[i], 4), cols[i].field, maskOf(cols[i].field), a)
+                .font = font(8, false);
+        }
+    }
+    return r;
+}
+
+} // namespace lumora::reports
+
+namespace lumora::reports {
+
+const std::vector<MarginChoice> &MarginChoices()
+{
+    static const std::vector<MarginChoice> choices{
+        {0, QStringLiteral("Potential Increases, where RETAIL is less than RRP by....."), 50,
+         QStringLiteral(" - Retail is LESS than RRP by more than ")},
+        {1, QStringLiteral("Small margins, where RETAIL is above COST by less than...."), 10,
+         QStringLiteral(" - Retail margin is LESS than ")},
+        {2, QStringLiteral("TRADE price greater than Main agent's TRADE"), 0,
+         QStringLiteral(" - Trade Price is greater than Main agent's ")},
+        {3, QStringLiteral("Small margins, where W'SALE/TRADE is above BASE by less than...."), 10,
+         QStringLiteral(" - W'sale/Trade margin over BASE is LESS than ")},
+        {4, QStringLiteral("Small margins, where W'SALE/TRADE is above COST by less than...."), 10,
+         QStringLiteral(" - W'sale/Trade margin over COST is LESS than ")}};
+    return choices;
+}
+
+QString MarginReportCaption(int kind, int percent)
+{
+    const auto &choices = MarginChoices();
+    if (kind < 0 || kind >= int(choices.size()))
+        return {};
+    QString caption = QStringLiteral("Report part records where ") + choices[size_t(kind)].phrase + QLatin1Char(' ');
+    if (kind != 2)
+        caption += QStringLiteral("%1").arg(percent, 2, 10, QLatin1Char('0'));
+    return caption;
+}
+
+} // namespace lumora::reports
