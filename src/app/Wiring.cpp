@@ -295,8 +295,8 @@ Wiring::Wiring(desktop::MainWindow &window) : m(std::make_unique<Parts>())
         pc.currencySymbol = QString(ctx.settings->currencySymbol);
         pc.dateFormat = ctx.settings->dateFormat;
     }
-    auto openOrdersOn = [&window, &pc, &sc, stockServices](const QString &supplier, const QString &partNo) {
-    auto openOrders = [&window, &pc, &sc, stockServices, review = m->stockLevels.realTimeReview] {
+    auto openOrdersOn = [&window, &pc, &sc, stockServices, review = m->stockLevels.realTimeReview](const QString &supplier,
+                                                                                                const QString &partNo) {
         desktop::OrderWindowServices services;
         services.levelManagement = review;
         services.salesHistory = [stockServices](const QString &partId) { stockServices.salesHistory(partId, {}); };
@@ -353,7 +353,6 @@ Wiring::Wiring(desktop::MainWindow &window) : m(std::make_unique<Parts>())
     const JobsWiring jobs = wireJobs(window, *m->salesWindows, m->editor->services(), cc);
     m->jobs = jobs.held;
     m->history = WireHistory(window, {list, m->documentPrinter.get(), &cc, m->editor.get(), jobs.makeFromHistory});
-    m->history = WireHistory(window, {list, m->documentPrinter.get(), &cc, m->editor.get()});
     m->reports = WireReports(window, sc, stockServices, m->history);
 }
 

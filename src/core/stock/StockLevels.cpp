@@ -285,7 +285,10 @@ bool StockLevels::setReorderLevels(const QString &partId, int minimum, int lots)
                           Row{{QStringLiteral("Minimum Stock"), fit(minimum)}, {QStringLiteral("Buy in lots of"), fit(lots)}},
                           {store::Equals(kPartId, partId)})
         > 0;
+}
+
 LevelChange StockLevels::combine(const QString &fromPartId, const QString &intoPartId)
+{
     LevelChange out = merge(fromPartId, intoPartId);
     if (!out.found)
         return out;
