@@ -13,6 +13,7 @@
 #include "WireReports.h"
 
 #include "app/ActivityLog.h"
+#include "customers/CustomerUtilities.h"
 #include "app/LocationPanelWidget.h"
 #include "app/Settings.h"
 #include "customers/CardVault.h"
@@ -267,6 +268,28 @@ Wiring::Wiring(desktop::MainWindow &window) : m(std::make_unique<Parts>())
     m->editor->services().customers = &cc;
     wireWorkshop(window, cc, *m->cards, m->editor->services());
     WireAccounts(window, &cc);
+    // Manage DATA: the customer utilities, each with its own questions and password.
+    {
+        const QString manage = QStringLiteral("&Utilities/Manage DATA/");
+        auto report = [&prompter](const Outcome &o) {
+            if (o.isRefused() && !o.message.isEmpty())
+                prompter.warn(o.message);
+        };
+        window.setHandler(manage + QStringLiteral("Customers - switch WORK and HOME phone numbers"),
+                          [&cc, report] { report(customers::SwitchWorkAndHomeNumbers(cc)); });
+        window.setHandler(manage + QStringLiteral("Customers - reset all Account Codes to system defaults"),
+                          [&cc, report] { report(customers::ResetAccountCodes(cc)); });
+        for (const int months : {36, 24, 18})
+            window.setHandler(manage + QStringLiteral("Customers - clear out INACTIVE details/More than %1 months").arg(months),
+                              [&cc, &prompter, report, months] {
+                                  customers::PurgeResult result;
+                                  const Outcome o = customers::PurgeInactiveCustomers(cc, months, &result);
+                                  report(o);
+                                  if (o.isDone())
+                                      prompter.inform(QStringLiteral("%1 customers deleted, %2 remain; the table was saved to %3")
+                                                          .arg(result.deleted).arg(result.remaining).arg(result.savedTo));
+                              });
+    }
     QObject::connect(list, &desktop::OpenInvoiceListWidget::notesRequested, &window, [&store, &prompter, &clock, &window](int id) {
         desktop::ShowNotes(store, prompter, clock, sales::NotesMode::Customer, id, {}, &window);
     });

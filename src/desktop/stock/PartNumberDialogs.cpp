@@ -198,7 +198,7 @@ void NewSourceDialog::ok()
 
 // ---- Availability advice -------------------------------------------------------------------------
 
-AvailabilityAdviceDialog::AvailabilityAdviceDialog(const QStringList &lines, QString reportsDirectory, QString dateText,
+PartAvailabilityDialog::PartAvailabilityDialog(const QStringList &lines, QString reportsDirectory, QString dateText,
                                                    bool orderTracking, platform::Shell *shell, QWidget *parent)
     : QDialog(parent), m_lines(lines), m_reports(std::move(reportsDirectory)), m_date(std::move(dateText)),
       m_tracking(orderTracking), m_shell(shell)
@@ -224,7 +224,7 @@ AvailabilityAdviceDialog::AvailabilityAdviceDialog(const QStringList &lines, QSt
     layout->addLayout(buttons);
 }
 
-QString AvailabilityAdviceDialog::printList()
+QString PartAvailabilityDialog::printList()
 {
     const QString path = stock::WriteAvailabilityAdvice(m_reports, m_date, m_tracking, m_lines);
     if (!path.isEmpty() && m_shell)

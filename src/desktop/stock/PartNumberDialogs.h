@@ -58,10 +58,10 @@ private:
 
 /// "Availability advice": the parts a job is short of; "Order and Continue" accepts, "Print
 /// list" writes "Jobfail.txt" and opens it.
-class AvailabilityAdviceDialog : public QDialog {
+class PartAvailabilityDialog : public QDialog {
     Q_OBJECT
 public:
-    AvailabilityAdviceDialog(const QStringList &lines, QString reportsDirectory, QString dateText, bool orderTracking,
+    PartAvailabilityDialog(const QStringList &lines, QString reportsDirectory, QString dateText, bool orderTracking,
                              platform::Shell *shell, QWidget *parent = nullptr);
     /// Writes the list; returns the file's path (empty when it could not be written).
     QString printList();

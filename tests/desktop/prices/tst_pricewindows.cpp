@@ -136,7 +136,7 @@ private Q_SLOTS:
     void shouldPrintTheAvailabilityAdvice()
     {
         QTemporaryDir dir;
-        desktop::AvailabilityAdviceDialog d({S("2 x BP100 BRAKE PADS")}, dir.path(), S("13/12/2026"), true, nullptr);
+        desktop::PartAvailabilityDialog d({S("2 x BP100 BRAKE PADS")}, dir.path(), S("13/12/2026"), true, nullptr);
         const QString path = d.printList();
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));

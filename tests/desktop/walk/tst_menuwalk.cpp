@@ -31,11 +31,6 @@ namespace {
 // hot keys by their entry in the "Hot keys" menu.
 const QStringList kNotBuilt = {
     u"&Settings/Communications computer"_s,
-    u"&Utilities/Manage DATA/Customers - switch WORK and HOME phone numbers"_s,
-    u"&Utilities/Manage DATA/Customers - clear out INACTIVE details/More than 36 months"_s,
-    u"&Utilities/Manage DATA/Customers - clear out INACTIVE details/More than 24 months"_s,
-    u"&Utilities/Manage DATA/Customers - clear out INACTIVE details/More than 18 months"_s,
-    u"&Utilities/Manage DATA/Customers - reset all Account Codes to system defaults"_s,
     u"&Utilities/Manage DATA/Data - Export WEB prices to databank (next transmission)"_s,
     u"MANAGEMENT/Old PRICE update logs"_s,
     u"MANAGEMENT/Old LOG files"_s,
