@@ -13,6 +13,7 @@
 #include "WireReports.h"
 
 #include "app/ActivityLog.h"
+#include "app/DesktopShell.h"
 #include "customers/CustomerUtilities.h"
 #include "app/LocationPanelWidget.h"
 #include "app/Settings.h"
@@ -44,6 +45,9 @@
 #include "stock/AdjustmentReport.h"
 #include "print/ReportPreviewDialog.h"
 
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 
 #include <QAction>
@@ -268,6 +272,31 @@ Wiring::Wiring(desktop::MainWindow &window) : m(std::make_unique<Parts>())
     m->editor->services().customers = &cc;
     wireWorkshop(window, cc, *m->cards, m->editor->services());
     WireAccounts(window, &cc);
+    // MANAGEMENT: the activity logs set aside when the log was emptied or grew too large, and the
+    // price update logs, each chosen from its folder and read in the program's own viewer.
+    if (ctx.settings) {
+        auto viewOld = [&window, &prompter](const QString &caption, const QString &folder, const QString &what) {
+            const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files, QDir::Time);
+            if (files.isEmpty()) {
+                prompter.inform(QStringLiteral("There are no %1 yet").arg(what));
+                return;
+            }
+            QFileDialog choose(&window, caption, folder);
+            choose.setOption(QFileDialog::DontUseNativeDialog);
+            choose.setFileMode(QFileDialog::ExistingFile);
+            choose.setAcceptMode(QFileDialog::AcceptOpen);
+            if (choose.exec() != QDialog::Accepted || choose.selectedFiles().isEmpty())
+                return;
+            desktop::TextViewerDialog viewer(choose.selectedFiles().first(), &window);
+            viewer.exec();
+        };
+        const Directories dirs = ctx.settings->dirs;
+        window.setHandler(QStringLiteral("MANAGEMENT/Old LOG files"),
+                          [viewOld, dirs] { viewOld(QStringLiteral("Old LOG files"), dirs.oldLogs(), QStringLiteral("old log files")); });
+        window.setHandler(QStringLiteral("MANAGEMENT/Old PRICE update logs"), [viewOld, dirs] {
+            viewOld(QStringLiteral("Old PRICE update logs"), dirs.prices, QStringLiteral("price update logs"));
+        });
+    }
     // Manage DATA: the customer utilities, each with its own questions and password.
     {
         const QString manage = QStringLiteral("&Utilities/Manage DATA/");

@@ -51,10 +51,10 @@ QByteArray TextTableSchema::toSch() const
     lines << QStringLiteral("CharSet=ascii");
     for (int i = 0; i < fields.size(); ++i) {
         const TextTableField &f = fields.at(i);
+        // One pass over the placeholders: a "%3" in a field's name stays text.
         lines << QStringLiteral("Field%1=%2,%3,%4,%5,%6")
-                     .arg(i + 1)
-                     .arg(f.name, typeName(f.type), twoDigits(f.width), twoDigits(f.decimals))
-                     .arg(varying ? 0 : f.offset);
+                     .arg(QString::number(i + 1), f.name, typeName(f.type), twoDigits(f.width), twoDigits(f.decimals),
+                          QString::number(varying ? 0 : f.offset));
     }
     return (lines.join(QLatin1String("\r\n")) + QLatin1String("\r\n")).toLatin1();
 }

@@ -32,8 +32,6 @@ namespace {
 const QStringList kNotBuilt = {
     u"&Settings/Communications computer"_s,
     u"&Utilities/Manage DATA/Data - Export WEB prices to databank (next transmission)"_s,
-    u"MANAGEMENT/Old PRICE update logs"_s,
-    u"MANAGEMENT/Old LOG files"_s,
 };
 
 // Entries that change what the list shows, with no window: the way back is checked instead.
