@@ -13,6 +13,7 @@
 #include "housekeeping/Housekeeping.h"
 #include "app/WidgetPrompter.h"
 #include "comms/CommsWindows.h"
+#include "customers/Vehicles.h"
 #include "platform/Clock.h"
 #include "platform/Registry.h"
 #include "platform/Shell.h"
@@ -138,6 +139,12 @@ int main(int argc, char *argv[])
     hooks.startDatabankTimer = [](lumora::AppContext &ctx) {
         if (ctx.settings)
             lumora::purchasing::EnsureOrderFileSchemas(ctx.settings->dirs.netReport);
+    };
+    // Vehicles' fuel and body items filed by an earlier version under "FUEL"/"BODY" join the
+    // lists the vehicle window reads.
+    hooks.schemaUpgrade = [](lumora::AppContext &ctx) {
+        if (ctx.store)
+            lumora::customers::CarryOverVehicleCategories(*ctx.store);
     };
     lumora::desktop::InstallHousekeepingHooks(hooks);
     lumora::Startup startup(env, hooks);

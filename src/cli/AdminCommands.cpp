@@ -3,6 +3,7 @@
 
 #include "AdminContext.h"
 #include "app/DataLocation.h"
+#include "customers/Vehicles.h"
 #include "platform/Registry.h"
 #include "store/SchemaUpgrade.h"
 #include "store/TextIndex.h"
@@ -170,8 +171,10 @@ int run(const QStringList &arguments)
                 });
                 if (upgrade.status == store::UpgradeReport::Status::Upgraded)
                     std::fprintf(stderr, "lumora-admin: the data was brought up to version %d\n", upgrade.toVersion);
-                // A store made by an earlier version gains its text search indexes on first use.
+                // A store made by an earlier version gains its text search indexes on first use,
+                // and its vehicles' fuel and body items join the lists that read them.
                 store::ensureTextIndexes(*store);
+                customers::CarryOverVehicleCategories(*store);
             }
             ctx.store = store.get();
         }
