@@ -136,6 +136,9 @@ Wiring::Wiring(desktop::MainWindow &window) : m(std::make_unique<Parts>())
     desktop::StockWindowServices stockServices;
     stockServices.shell = ctx.shell;
     stockServices.salesHistory = SalesHistoryOpener(window);
+    stockServices.partNotes = [&window, &store, &prompter, &clock](const QString &partId) {
+        desktop::ShowNotes(store, prompter, clock, sales::NotesMode::Part, partId, {}, &window);
+    };
     if (ctx.settings) {
         sc.computerName = ctx.settings->computerName;
         sc.netReportDirectory = ctx.settings->dirs.netReport;
@@ -315,8 +318,7 @@ Wiring::Wiring(desktop::MainWindow &window) : m(std::make_unique<Parts>())
                                   const Outcome o = customers::PurgeInactiveCustomers(cc, months, &result);
                                   report(o);
                                   if (o.isDone())
-                                      prompter.inform(QStringLiteral("%1 customers deleted, %2 remain; the table was saved to %3")
-                                                          .arg(result.deleted).arg(result.remaining).arg(result.savedTo));
+                                      prompter.inform(customers::PurgeSummary(result));
                               });
     }
     QObject::connect(list, &desktop::OpenInvoiceListWidget::notesRequested, &window, [&store, &prompter, &clock, &window](int id) {

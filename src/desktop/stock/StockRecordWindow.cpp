@@ -244,7 +244,12 @@ void StockRecordWindow::build()
     connect(pageDown, &QShortcut::activated, this, &StockRecordWindow::closeAndSave);
     connect(m_delete, &QPushButton::clicked, this, &StockRecordWindow::deleteClicked);
     connect(m_restore, &QPushButton::clicked, this, &StockRecordWindow::restoreClicked);
-    connect(notes, &QPushButton::clicked, this, &StockRecordWindow::notInThisVersion);
+    connect(notes, &QPushButton::clicked, this, [this] {
+        if (m_services.partNotes && !m_editor.partId().isEmpty())
+            m_services.partNotes(m_editor.partId());
+        else
+            notInThisVersion();
+    });
     connect(m_inHand, &QLineEdit::editingFinished, this, &StockRecordWindow::inHandLeft);
     connect(m_cost, &QLineEdit::editingFinished, this, &StockRecordWindow::costLeft);
     connect(m_percent, &QLineEdit::editingFinished, this, &StockRecordWindow::percentLeft);

@@ -34,6 +34,8 @@ struct StockWindowServices {
     QString reportsDirectory;         ///< where "<Part ID>.txt" is written
     /// The part's sales history (Part ID, part number); empty: not available yet.
     std::function<void(const QString &partId, const QString &partNo)> salesHistory;
+    /// The part's notes ("Part Notes"); empty: not available yet.
+    std::function<void(const QString &partId)> partNotes;
 };
 
 /// "Stock Records of Parts": one stock record for edit, or a new part. Every rule is the stock
