@@ -239,8 +239,7 @@ int cmdPurge(AdminContext &c)
         c.out->object.insert(QStringLiteral("deleted"), result.deleted);
         c.out->object.insert(QStringLiteral("remaining"), result.remaining);
         c.out->object.insert(QStringLiteral("savedTo"), result.savedTo);
-        c.out->line(QStringLiteral("%1 customers deleted, %2 remain; the table was saved to %3")
-                        .arg(result.deleted).arg(result.remaining).arg(result.savedTo));
+        c.out->line(customers::PurgeSummary(result));
     }
     return run.finish(o);
 }

@@ -241,4 +241,12 @@ Outcome PurgeInactiveCustomers(CustomerContext &ctx, int months, PurgeResult *re
     return Outcome::done();
 }
 
+QString PurgeSummary(const PurgeResult &result)
+{
+    return QStringLiteral("%1 customers deleted, %2 remain; the table was saved to %3")
+        .arg(result.deleted)
+        .arg(result.remaining)
+        .arg(result.savedTo);
+}
+
 } // namespace lumora::customers

@@ -50,5 +50,7 @@ struct PurgeResult {
 /// one transaction, every customer from 100 without a history invoice after the cut-off, without
 /// an open invoice and without an unbatched history invoice is deleted.
 Outcome PurgeInactiveCustomers(CustomerContext &ctx, int months, PurgeResult *result = nullptr);
+/// What a purge did, in one line: "N customers deleted, M remain; the table was saved to F".
+QString PurgeSummary(const PurgeResult &result);
 
 } // namespace lumora::customers

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "jobs/JobWindows.h"
 
+#include "app/SystemSettings.h"
 #include "jobs/JobQuotation.h"
 #include "platform/Clock.h"
 #include "platform/Prompter.h"
@@ -598,7 +599,7 @@ void JobTemplatesWindow::addItem()
     if (job <= 0)
         return;
     if (!m_s.pickPart) {
-        m_s.ctx.prompter.inform(S("Sorry this feature is still in development"));
+        m_s.ctx.prompter.inform(NotYetAvailableMessage());
         return;
     }
     stock::SearchCaller caller;
@@ -640,7 +641,7 @@ void JobTemplatesWindow::editLine()
     const jobs::JobLine line = m_priced[std::size_t(row)].line;
     if (!line.partId.isEmpty()) {
         if (!m_s.pickPart) {
-            m_s.ctx.prompter.inform(S("Sorry this feature is still in development"));
+            m_s.ctx.prompter.inform(NotYetAvailableMessage());
             return;
         }
         stock::SearchCaller caller;
