@@ -34,6 +34,7 @@
 #include "sales/InvoiceEditor.h"
 #include "sales/InvoiceEditorWindow.h"
 #include "sales/NotesDialog.h"
+#include "stock/PartNumberDialogs.h"
 #include "sales/MainWindow.h"
 #include "sales/OpenInvoiceList.h"
 #include "sales/OpenInvoiceListWidget.h"
@@ -354,6 +355,7 @@ Wiring::Wiring(desktop::MainWindow &window) : m(std::make_unique<Parts>())
         desktop::OrderWindowServices services;
         services.levelManagement = review;
         services.salesHistory = [stockServices](const QString &partId) { stockServices.salesHistory(partId, {}); };
+        services.previousNumbers = [&window, &sc](const QString &partId) { desktop::ShowLinkedNumbers(&window, sc, partId); };
         services.editStockRecord = [&window, &sc, stockServices](const QString &partId, int focusCode) {
             desktop::StockRecordWindow record(sc, stockServices, &window);
             if (record.openForEdit(partId, focusCode))
