@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-namespace lumora::customers {
+namespace lumora::platform {
 class CardVault;
+}
+namespace lumora::customers {
+using platform::CardVault;
 struct CustomerContext;
 }
 namespace lumora::desktop {

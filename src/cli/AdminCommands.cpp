@@ -117,6 +117,8 @@ int run(const QStringList &arguments)
     const Command *command = table.find(args.first());
     if (!command)
         return out.finish(Usage, QStringLiteral("unknown command \"%1\"\n").arg(args.first()) + usage);
+    if (const QString refused = table.refusedOption(*command, args, p, globalOptions); !refused.isEmpty())
+        return out.finish(Usage, refused);
 
     // An empty store option would silently mean the default store.
     for (const QString &option : {QStringLiteral("data"), QStringLiteral("store")})

@@ -9,6 +9,7 @@
 #include <QCommandLineParser>
 #include <QJsonObject>
 #include <QList>
+#include <QSet>
 #include <QStringList>
 
 #include <functional>
@@ -57,6 +58,9 @@ struct Command {
     std::function<int(AdminContext &)> run;
     bool needsSchema = true;
     bool needsStore = true;
+    /// Options the command reads beyond those its usage lines name (a command whose options
+    /// are listed elsewhere, such as the reports').
+    QStringList options = {};
 };
 
 /// The commands and the options they take; each area adds its own.
@@ -88,6 +92,14 @@ public:
                 return &c;
         return nullptr;
     }
+
+    /// The options a command takes for a verb (its second word): those its usage lines for that
+    /// verb name, or every option its usage names when the verb has no line of its own.
+    static QSet<QString> optionsTaken(const Command &command, const QString &verb, bool *verbListed = nullptr);
+    /// The message for the first option given that the command does not take (empty when none):
+    /// an option a command ignores would otherwise be silently dropped.
+    QString refusedOption(const Command &command, const QStringList &args, const QCommandLineParser &parser,
+                          const QList<QCommandLineOption> &globalOptions) const;
 
 private:
     QList<Command> m_commands;

@@ -6,7 +6,7 @@
 #include "app/ActivityLog.h"
 #include "app/HistoryClock.h"
 #include "app/Password.h"
-#include "app/StrictNumber.h"
+#include "base/StrictNumber.h"
 #include "check/StoreCheck.h"
 
 #include <QJsonArray>

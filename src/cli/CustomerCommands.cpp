@@ -280,6 +280,8 @@ void registerCustomerCommands(CommandTable &table)
     table.addOption({QStringLiteral("months"), QStringLiteral("Months of inactivity."), QStringLiteral("N")});
     table.addOption({QStringLiteral("reports-dir"), QStringLiteral("Reports folder for files written."), QStringLiteral("DIR")});
     table.addOption({QStringLiteral("password-stdin"), QStringLiteral("Read the access password from standard input.")});
+    // Every customer command works with the customers' context, which takes the reports folder.
+    table.findMutable(QStringLiteral("customer"))->options << QStringLiteral("reports-dir");
 }
 
 } // namespace lumora::cli

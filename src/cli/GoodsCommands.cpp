@@ -4,7 +4,7 @@
 #include "AdminLog.h"
 
 #include "app/ActivityLog.h"
-#include "app/Money.h"
+#include "base/Money.h"
 #include "app/Settings.h"
 #include "platform/Registry.h"
 #include "platform/SystemInfo.h"
@@ -234,6 +234,8 @@ void registerGoodsCommands(CommandTable &table)
                      QStringLiteral("PARTNO=Q")});
     table.addOption({QStringLiteral("description"), QStringLiteral("Description (a new part needs one)."), QStringLiteral("TEXT")});
     table.addOption({QStringLiteral("reports-dir"), QStringLiteral("Reports folder for files written."), QStringLiteral("DIR")});
+    // The goods commands write their reports into the reports folder.
+    table.findMutable(QStringLiteral("goods"))->options << QStringLiteral("reports-dir");
 }
 
 } // namespace lumora::cli

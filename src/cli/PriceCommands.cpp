@@ -5,7 +5,7 @@
 #include "AdminContext.h"
 #include "AdminLog.h"
 
-#include "app/StrictNumber.h"
+#include "base/StrictNumber.h"
 #include "platform/Registry.h"
 #include "platform/SystemInfo.h"
 #include "prices/PriceMaintenance.h"

@@ -6,7 +6,7 @@
 #include "AdminLog.h"
 
 #include "app/ActivityLog.h"
-#include "app/Money.h"
+#include "base/Money.h"
 #include "platform/SystemInfo.h"
 #include "purchasing/OrderManager.h"
 #include "purchasing/PurchasingContext.h"

@@ -342,6 +342,11 @@ void registerReportCommands(CommandTable &table)
     table.addOption({S("supplier"), S("A supplier by its code."), S("CODE")});
     table.addOption({S("from"), S("First date taken (YYYY-MM-DD)."), S("D")});
     table.addOption({S("to"), S("Last date taken (YYYY-MM-DD)."), S("D")});
+    // Each report takes its own few of these ("report NAME" without them shows its usage).
+    table.findMutable(S("report"))->options
+        = {S("csv"), S("pdf"), S("limit"), S("months"), S("mode"), S("percent"), S("stocked"), S("from-bin"),
+           S("to-bin"), S("hide-quantity"), S("include-nil"), S("order"), S("cost"), S("fields"), S("filter"),
+           S("selection"), S("archive"), S("supplier"), S("from"), S("to")};
 }
 
 } // namespace lumora::cli

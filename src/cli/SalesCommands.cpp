@@ -2,7 +2,7 @@
 // Commands on sales documents: document list, show, new, set, their lines, issue and delete.
 #include "AdminContext.h"
 
-#include "app/StrictNumber.h"
+#include "base/StrictNumber.h"
 #include "AdminLog.h"
 
 #include "app/ActivityLog.h"

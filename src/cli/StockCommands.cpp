@@ -2,7 +2,7 @@
 // Commands on parts and stock: show a stock record, adjust stock in hand, recalculate orders.
 #include "AdminContext.h"
 
-#include "app/StrictNumber.h"
+#include "base/StrictNumber.h"
 #include "PurchasingCommands.h"
 
 #include "platform/Registry.h"

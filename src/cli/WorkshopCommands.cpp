@@ -372,6 +372,9 @@ void registerWorkshopCommands(CommandTable &table)
     table.addOption({S("sender-name"), S("reminders mail-setup: the From name."), S("NAME")});
     table.addOption({S("password-stdin"), S("Read the access password from standard input.")});
     table.addOption({S("reports-dir"), S("Reports folder for files written."), S("DIR")});
+    // Every workshop command works with the customers' context, which takes the reports folder.
+    for (const QString &name : {S("reminders"), S("diary"), S("staff")})
+        table.findMutable(name)->options << S("reports-dir");
 }
 
 } // namespace lumora::cli

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ScriptedPrompter.h"
 
+#include "platform/PromptCheck.h"
+
 #include <QTest>
 
 namespace lumora::test {
@@ -93,6 +95,16 @@ ScriptedPrompter &ScriptedPrompter::expectFolder(const QString &caption, std::op
 ScriptedPrompter::Step ScriptedPrompter::take(Kind kind, const QString &text)
 {
     m_seen << text;
+    try {
+        platform::refuseInsideTransaction(text, m_connection);
+    } catch (const platform::PromptInTransaction &) {
+        const QString msg = QStringLiteral("%1 prompt inside an open transaction: \"%2\"").arg(QLatin1String(kindName(kind)), text);
+        if (!m_expectRefusal) {
+            m_failures << msg;
+            QTest::qFail(qPrintable(msg), __FILE__, __LINE__);
+        }
+        throw;
+    }
     if (m_steps.isEmpty()) {
         const QString msg = QStringLiteral("unexpected %1 prompt: \"%2\"").arg(QLatin1String(kindName(kind)), text);
         m_failures << msg;

@@ -35,6 +35,23 @@ public:
     /// another workstation does while this one waits for the user.
     ScriptedPrompter &meanwhile(std::function<void()> action);
 
+    /// For the test of the check itself: a prompt inside an open transaction is refused (it
+    /// throws platform::PromptInTransaction) without failing the test.
+    ScriptedPrompter &expectRefusalInsideTransaction()
+    {
+        m_expectRefusal = true;
+        return *this;
+    }
+
+    /// The connection this prompter's operations run on, when the test plays another
+    /// workstation on a second connection in the same thread: only this one's open transaction
+    /// refuses a prompt.
+    ScriptedPrompter &watchConnection(const void *connection)
+    {
+        m_connection = connection;
+        return *this;
+    }
+
     /// True when every expectation was used and nothing unexpected came; otherwise fails the test.
     bool verifyDone();
     /// Every prompt text seen, in order.
@@ -66,6 +83,8 @@ private:
     QStringList m_seen;
     QStringList m_failures;
     bool m_verified = false;
+    bool m_expectRefusal = false;
+    const void *m_connection = nullptr;
 };
 
 } // namespace lumora::test

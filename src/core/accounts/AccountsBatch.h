@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "app/Money.h"
-#include "app/Outcome.h"
+#include "base/Money.h"
+#include "base/Outcome.h"
 #include "history/HistoryContext.h"
 #include "platform/SafeFile.h"
 #include "print/PrintSettings.h"

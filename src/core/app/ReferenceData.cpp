@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/ReferenceData.h"
 
-#include "history/AccountsMapping.h"
+#include "app/AccountDefaults.h"
 #include "store/Store.h"
 
 namespace lumora {
@@ -103,7 +103,7 @@ InitializeResult InitializeStore(Store &s)
     for (const auto &[code, name] : saleTypes)
         ensureRow(s, r, S("SaleType"), {S(code)}, Row{{S("Sale #"), S(code)}, {S("Sale Type"), S(name)}});
 
-    for (const history::AccountMapping &a : history::DefaultAccountMappings())
+    for (const AccountMapping &a : DefaultAccountMappings())
         ensureRow(s, r, S("Accounts"), {a.program, a.type},
                   Row{{S("Program"), a.program},
                       {S("Type"), a.type},

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "app/Outcome.h"
+#include "base/Outcome.h"
 #include "comms/Backup.h"
 
 #include <QDateTime>

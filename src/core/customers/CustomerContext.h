@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "app/Outcome.h"
+#include "base/Outcome.h"
 
 #include <QString>
 
@@ -18,9 +18,13 @@ class Sessions;
 class Store;
 }
 
+namespace lumora::platform {
+class CardVault;
+}
+
 namespace lumora::customers {
 
-class CardVault;
+using platform::CardVault;
 
 /// Writes one entry of the activity log; `always` entries are written even with logging off.
 using ActivityLog = std::function<void(const QString &entry, bool always)>;

@@ -131,14 +131,19 @@ Outcome ResetAccountCodes(CustomerContext &ctx)
         return Outcome::cancelled();
     if (!ctx.prompter.confirm(QStringLiteral("This will overwrite your existing Customer Account Codes !\r\nCONTINUE ?")))
         return Outcome::cancelled();
-    store::Transaction tx(ctx.store);
-    ctx.store.exec(QStringLiteral("UPDATE %1 SET %2 = NULL").arg(ctx.store.t(kCustomer), ctx.store.f(kCustomer, kAccountRef)));
-    const QString why = AssignAccountCodes(ctx.store, false);
-    if (!why.isEmpty()) {
-        ctx.prompter.error(why);
-        return Outcome::refused(why); // nothing was changed
+    QString why;
+    {
+        store::Transaction tx(ctx.store);
+        ctx.store.exec(QStringLiteral("UPDATE %1 SET %2 = NULL").arg(ctx.store.t(kCustomer), ctx.store.f(kCustomer, kAccountRef)));
+        why = AssignAccountCodes(ctx.store, false);
+        if (why.isEmpty())
+            tx.commit();
     }
-    tx.commit();
+    if (!why.isEmpty()) {
+        // The message comes after the rollback: nothing was changed.
+        ctx.prompter.error(why);
+        return Outcome::refused(why);
+    }
     return Outcome::done();
 }
 

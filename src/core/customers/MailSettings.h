@@ -4,12 +4,13 @@
 #include "platform/Mailer.h"
 
 namespace lumora::platform {
+class CardVault;
 class Registry;
 }
 
 namespace lumora::customers {
 
-class CardVault;
+using platform::CardVault;
 
 /// The outgoing mail server of this workstation, kept in the registry under "Mail": "Host",
 /// "Port", "Account", "Sender" and "SenderName" as they are, the password only sealed with the

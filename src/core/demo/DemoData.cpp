@@ -5,8 +5,8 @@
 #include "demo/DemoData.h"
 
 #include "app/CompanyDetails.h"
-#include "app/Outcome.h"
-#include "app/Money.h"
+#include "base/Outcome.h"
+#include "base/Money.h"
 #include "customers/CustomerRecord.h"
 #include "customers/Vehicles.h"
 #include "platform/Clock.h"

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "app/AccountDefaults.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -16,16 +18,8 @@ class Store;
 
 namespace lumora::history {
 
-/// One row of the mapping of the program's codes to an accounts package's accounts.
-struct AccountMapping {
-    QString program;
-    QString type;
-    QString exportField;
-    QString importField;
-};
-
-/// The rows a new installation starts with.
-const std::vector<AccountMapping> &DefaultAccountMappings();
+using lumora::AccountMapping;
+using lumora::DefaultAccountMappings;
 
 /// The rows of one accounts package, in `Type` order.
 std::vector<AccountMapping> AccountMappings(store::Store &store, const QString &program);

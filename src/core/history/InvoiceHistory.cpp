@@ -542,12 +542,13 @@ Outcome HistoryEditor::change(int invoiceKey, const QString &field,
             m_ctx.prompter.inform(historytext::InUseElsewhere);
             return Outcome::refused(historytext::InUseElsewhere);
         }
-        store::Transaction tx(m_ctx.store);
+        std::optional<store::Transaction> tx(std::in_place, m_ctx.store);
         const std::optional<Row> current = m_ctx.store.findKey(table(), {invoiceKey});
         if (!current)
             return Outcome::refused(S("Invoice %1 is not in the history").arg(invoiceKey));
         const bool batched = isBatched(*current);
         if (batched && refuseBatched) {
+            tx.reset(); // the message comes after the transaction, which changed nothing
             m_ctx.prompter.inform(historytext::BatchedNoChange);
             return Outcome::refused(historytext::BatchedNoChange);
         }
@@ -558,7 +559,7 @@ Outcome HistoryEditor::change(int invoiceKey, const QString &field,
         if (!value)
             return Outcome::done();
         m_ctx.store.update(table(), Row{{field, *value}}, {store::Equals(kInvoiceKey, invoiceKey)});
-        tx.commit();
+        tx->commit();
         auto text = [](const QVariant &v) { return v.isValid() && !v.isNull() ? v.toString() : QString(); };
         m_ctx.writeLogAlways(HistoryChangeLogLine(current->integer(kInvoiceNo), invoiceKey,
                                                   m_ctx.store.field(table(), field).name, text(old), text(*value),

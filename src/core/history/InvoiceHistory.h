@@ -2,7 +2,7 @@
 #pragma once
 
 #include "app/SystemSettings.h"
-#include "app/Money.h"
+#include "base/Money.h"
 #include "history/HistoryContext.h"
 
 #include <QChar>

@@ -3,7 +3,7 @@
 
 #include "app/ActivityLog.h"
 #include "app/Helpers.h"
-#include "app/Money.h"
+#include "base/Money.h"
 #include "app/Settings.h"
 #include "platform/Clock.h"
 #include "platform/Prompter.h"

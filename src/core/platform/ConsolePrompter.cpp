@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/ConsolePrompter.h"
+#include "platform/PromptCheck.h"
 
 #include <cstdio>
 
@@ -16,24 +17,28 @@ void print(const char *kind, const QString &text)
 
 void ConsolePrompter::inform(const QString &text)
 {
+    platform::refuseInsideTransaction(text);
     m_messages << text;
     print("info", text);
 }
 
 void ConsolePrompter::warn(const QString &text)
 {
+    platform::refuseInsideTransaction(text);
     m_messages << text;
     print("warning", text);
 }
 
 void ConsolePrompter::error(const QString &text)
 {
+    platform::refuseInsideTransaction(text);
     m_messages << text;
     print("error", text);
 }
 
 bool ConsolePrompter::answer(const QString &text)
 {
+    platform::refuseInsideTransaction(text);
     m_messages << text;
     switch (m_policy) {
     case Policy::Yes:
@@ -54,21 +59,25 @@ Answer ConsolePrompter::ask(const QString &text) { return answer(text) ? Answer:
 
 std::optional<QString> ConsolePrompter::askValue(const QString &text, const QString &)
 {
+    platform::refuseInsideTransaction(text);
     throw UnansweredQuestion{text};
 }
 
 std::optional<QString> ConsolePrompter::askPassword(const QString &text)
 {
+    platform::refuseInsideTransaction(text);
     throw UnansweredQuestion{text};
 }
 
 std::optional<QString> ConsolePrompter::chooseFile(const QString &caption, const QString &, const QString &)
 {
+    platform::refuseInsideTransaction(caption);
     throw UnansweredQuestion{caption};
 }
 
 std::optional<QString> ConsolePrompter::chooseFolder(const QString &caption, const QString &)
 {
+    platform::refuseInsideTransaction(caption);
     throw UnansweredQuestion{caption};
 }
 

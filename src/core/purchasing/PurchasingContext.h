@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "app/Outcome.h"
+#include "base/Outcome.h"
 
 #include <QString>
 
@@ -17,7 +17,7 @@ namespace lumora::store {
 class Sessions;
 class Store;
 }
-namespace lumora::customers {
+namespace lumora::platform {
 class CardVault;
 }
 
@@ -44,7 +44,7 @@ struct PurchasingContext {
     /// Opens written files for viewing; null: files are not offered for viewing.
     platform::Shell *shell = nullptr;
     /// Seals the electronic-ordering password; null: that password is neither stored nor changed.
-    customers::CardVault *vault = nullptr;
+    platform::CardVault *vault = nullptr;
     /// Where text files written for the user go (Order.txt, Need2Ord.txt, GoodsRec.txt…).
     QString reportsDirectory;
     /// Where the main agent's order files are kept (OrdLast, OrdDay, OrdPrev, LastOrdTime.txt).

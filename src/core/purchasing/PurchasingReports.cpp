@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "purchasing/PurchasingReports.h"
 
-#include "app/Money.h"
+#include "base/Money.h"
 #include "platform/Clock.h"
 #include "platform/Prompter.h"
 #include "platform/SystemInfo.h"

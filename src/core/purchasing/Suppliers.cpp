@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "purchasing/Suppliers.h"
 
-#include "customers/CardVault.h"
+#include "platform/CardVault.h"
 #include "platform/Clock.h"
 #include "platform/Prompter.h"
 #include "stock/PartRules.h"
@@ -200,7 +200,7 @@ Outcome SupplierRecord::save()
     }
     // A password kept in the clear by an older store is sealed as the record is saved.
     const QString pass = m_record.text(kLogInPass);
-    if (!pass.isEmpty() && !customers::CardVault::isSealed(pass)) {
+    if (!pass.isEmpty() && !platform::CardVault::isSealed(pass)) {
         if (!setLogInPassword(pass))
             m_record.set(kLogInPass, QVariant());
     }

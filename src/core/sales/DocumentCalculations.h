@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "app/Money.h"
+#include "base/Money.h"
+#include "pricing/PriceTiers.h"
 
 #include <QDate>
 #include <QString>
@@ -68,14 +69,11 @@ struct DocumentTotals {
     double invoiceWt = 0;
 };
 
-/// The customer's price adjustment: 1 + % / 100 for "+", 1 − % / 100 for "-", and 1 (no
-/// adjustment) for anything else.
-double AdjustmentFactor(const QString &plusMinus, double adjustmentPercent);
+/// The customer's price adjustment (see pricing::AdjustmentFactor).
+using pricing::AdjustmentFactor;
 
-/// The price tier chosen by a terms code: its second character as a digit ("t1" → 1). A customer
-/// without terms is on tier 0; a code whose second character is not a digit gives -1, a tier
-/// without a price.
-int PriceTier(const QString &termsCode);
+/// The price tier chosen by a terms code (see pricing::PriceTier).
+using pricing::PriceTier;
 
 /// The price a line is sold at. A typed price stands as it is; otherwise the customer's tier
 /// chooses a price of the stock record (or the line's own cost for tier 3), the adjustment factor

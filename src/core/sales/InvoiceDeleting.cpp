@@ -3,7 +3,7 @@
 // erased; one with stocked parts gives its stock back or writes it off and is kept as deleted.
 #include "sales/InvoiceIssuing.h"
 
-#include "app/Money.h"
+#include "base/Money.h"
 #include "platform/Prompter.h"
 #include "purchasing/OrderCalculation.h"
 #include "sales/InvoiceData.h"

@@ -3,7 +3,7 @@
 // which turns the document into a permanent invoice in one transaction.
 #include "sales/InvoiceIssuing.h"
 
-#include "app/Money.h"
+#include "base/Money.h"
 #include "app/HistoryClock.h"
 #include "app/Startup.h"
 #include "platform/Clock.h"

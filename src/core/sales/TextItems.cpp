@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "sales/TextItems.h"
 
-#include "app/Money.h"
+#include "base/Money.h"
 #include "platform/Prompter.h"
 #include "store/Store.h"
 

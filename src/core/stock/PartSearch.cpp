@@ -8,7 +8,7 @@
 #include "platform/Prompter.h"
 #include "platform/Registry.h"
 #include "platform/Shell.h"
-#include "sales/DocumentCalculations.h"
+#include "pricing/PriceTiers.h"
 #include "stock/PartRules.h"
 #include "store/Csv.h"
 #include "store/Store.h"
@@ -185,7 +185,7 @@ SearchSettings ReadSearchSettings(Store &store, SearchSettings base)
 
 PanelPrices CustomerPanelPrices(const PanelInput &in, const SearchCustomer &customer, bool webDefRetail)
 {
-    const int tier = sales::PriceTier(customer.termsCode);
+    const int tier = pricing::PriceTier(customer.termsCode);
     // Money × factor holds the product to the currency's four places.
     Money price = tierPrice(tier, in, webDefRetail) * customer.adjustmentFactor;
     const Money zero;
@@ -399,7 +399,7 @@ bool PartSearch::selectCustomer(int customerId)
     m_customer.name = row->text(QStringLiteral("Name"));
     m_customer.termsCode = row->text(QStringLiteral("Terms #"));
     m_customer.adjustmentFactor =
-        sales::AdjustmentFactor(row->text(QStringLiteral("+/-")), row->number(QStringLiteral("Adjustment %")));
+        pricing::AdjustmentFactor(row->text(QStringLiteral("+/-")), row->number(QStringLiteral("Adjustment %")));
     m_customer.chargeVat = row->logical(QStringLiteral("Charge Vat"));
     return true;
 }

@@ -635,7 +635,7 @@ SaveOutcome StockRecordEditor::save()
             mv.partNo = rec.text(kStockNo);
             writer.write(mv);
         }
-        out.order = purchasing::CalculateOrder(s, rec.text(kPartId), m_ctx.log);
+        out.order = CalculateOrder(s, rec.text(kPartId), m_ctx.log);
         tx.commit();
     }
     m_pending.clear();
@@ -785,7 +785,7 @@ AdjustmentResult AdjustStockInHand(StockContext &context, const QString &partId,
         return why.trimmed().left(reason::MaxLength);
     });
     if (r.result == StockResult::Done)
-        r.order = purchasing::CalculateOrder(context.store, partId, context.log);
+        r.order = CalculateOrder(context.store, partId, context.log);
     editor.close();
     return r;
 }

@@ -2,8 +2,8 @@
 #pragma once
 
 #include "app/SystemSettings.h"
-#include "app/Money.h"
-#include "purchasing/OrderCalculation.h"
+#include "base/Money.h"
+#include "stock/OrderCalculation.h"
 #include "stock/Movements.h"
 #include "stock/StockContext.h"
 #include "stock/StockLevels.h"
@@ -58,7 +58,7 @@ struct SaveOutcome {
     };
     Kind kind = Kind::Abandoned;
     StockField focus = StockField::None;
-    purchasing::OrderCalculation order;
+    OrderCalculation order;
 };
 
 /// One of the part's sources, as the window lists them.
@@ -183,7 +183,7 @@ struct AdjustmentResult {
     StockResult result = StockResult::Refused;
     QString message;
     double movement = 0;
-    purchasing::OrderCalculation order;
+    OrderCalculation order;
 };
 
 /// The manual adjustment path: holds the record lock, sets stock in hand with its "A" movement

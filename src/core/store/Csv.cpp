@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "store/Csv.h"
 
-#include "app/Money.h"
-#include "app/StrictNumber.h"
+#include "base/Money.h"
+#include "base/StrictNumber.h"
 
 #include <QStringDecoder>
 

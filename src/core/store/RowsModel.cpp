@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "store/RowsModel.h"
 
-#include "app/Money.h"
+#include "base/Money.h"
 
 #include <QLocale>
 

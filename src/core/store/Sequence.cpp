@@ -19,27 +19,35 @@ QString SequenceBusyMessage()
                           "If problem persists please\r\nclose down other stations");
 }
 
+int DrawSequenceNumber(Store &store, const QString &field, int step)
+{
+    const QString col = store.f(kSequence, field);
+    Transaction tx(store);
+    QSqlQuery q = store.exec(QStringLiteral("UPDATE %1 SET %2 = COALESCE(%2, 0) + ? RETURNING %2")
+                                 .arg(store.t(kSequence), col),
+                             {step});
+    if (!q.next()) {
+        // A store without its counter record gets one; numbering starts at 1.
+        store.insert(kSequence, Row{{field, 1 + step}});
+        tx.commit();
+        return 1;
+    }
+    const int value = q.value(0).toInt() - step;
+    q.finish();
+    tx.commit();
+    return value;
+}
+
 int NextSequenceNumber(Store &store, platform::Prompter &prompter, platform::Waiter &waiter,
                        const QString &field, int step)
 {
-    const QString col = store.f(kSequence, field);
-    const QString table = store.t(kSequence);
+    // Inside the caller's transaction a busy store is the caller's to retry: once a statement has
+    // failed there (on PostgreSQL), nothing more can succeed in that transaction.
+    if (store.inTransaction())
+        return DrawSequenceNumber(store, field, step);
     for (int attempt = 0; attempt < 20; ++attempt) {
         try {
-            Transaction tx(store);
-            QSqlQuery q = store.exec(QStringLiteral("UPDATE %1 SET %2 = COALESCE(%2, 0) + ? RETURNING %2")
-                                         .arg(table, col),
-                                     {step});
-            if (!q.next()) {
-                // A store without its counter record gets one; numbering starts at 1.
-                store.insert(kSequence, Row{{field, 1 + step}});
-                tx.commit();
-                return 1;
-            }
-            const int value = q.value(0).toInt() - step;
-            q.finish();
-            tx.commit();
-            return value;
+            return DrawSequenceNumber(store, field, step);
         } catch (const StoreError &e) {
             if (e.kind() != StoreError::Kind::Busy)
                 throw;

@@ -2,8 +2,9 @@
 #include "store/Store.h"
 #include "store/TextIndex.h"
 
-#include "app/Money.h"
-#include "app/StrictNumber.h"
+#include "base/Money.h"
+#include "base/StrictNumber.h"
+#include "platform/PromptCheck.h"
 
 #include <QAtomicInt>
 #include <QDir>
@@ -184,6 +185,8 @@ std::unique_ptr<Store> Store::open(const StoreLocation &location, const Catalogu
 Store::~Store()
 {
     m_prepared.clear();
+    if (m_depth > 0)
+        platform::transactions::closed(this);
     if (m_db.isOpen()) {
         if (m_depth > 0)
             m_db.exec(QStringLiteral("ROLLBACK"));
@@ -1006,6 +1009,7 @@ void Store::begin()
         m_depth = 0;
         throw;
     }
+    platform::transactions::opened(this);
 }
 
 void Store::commit()
@@ -1013,6 +1017,7 @@ void Store::commit()
     Q_ASSERT(m_depth > 0);
     if (--m_depth > 0)
         return;
+    platform::transactions::closed(this);
     if (m_rollbackOnly) {
         exec(QStringLiteral("ROLLBACK"));
         throw StoreError(QStringLiteral("The change was abandoned because part of it failed"));
@@ -1036,6 +1041,7 @@ void Store::rollback()
         m_rollbackOnly = true;
         return;
     }
+    platform::transactions::closed(this);
     exec(QStringLiteral("ROLLBACK"));
 }
 

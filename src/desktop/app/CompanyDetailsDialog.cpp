@@ -4,7 +4,7 @@
 #include "customers/CustomerUtilities.h"
 #include "history/AccountsMapping.h"
 
-#include "app/Money.h"
+#include "base/Money.h"
 #include "app/Settings.h"
 #include "platform/Prompter.h"
 #include "store/Store.h"

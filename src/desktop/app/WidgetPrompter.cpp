@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/WidgetPrompter.h"
+#include "platform/PromptCheck.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -23,21 +24,25 @@ QString title()
 
 void WidgetPrompter::inform(const QString &text)
 {
+    platform::refuseInsideTransaction(text);
     QMessageBox::information(m_parent, title(), shown(text));
 }
 
 void WidgetPrompter::warn(const QString &text)
 {
+    platform::refuseInsideTransaction(text);
     QMessageBox::warning(m_parent, title(), shown(text));
 }
 
 void WidgetPrompter::error(const QString &text)
 {
+    platform::refuseInsideTransaction(text);
     QMessageBox::critical(m_parent, title(), shown(text));
 }
 
 bool WidgetPrompter::confirm(const QString &text)
 {
+    platform::refuseInsideTransaction(text);
     return QMessageBox::question(m_parent, title(), shown(text), QMessageBox::Yes | QMessageBox::No,
                                  QMessageBox::Yes)
         == QMessageBox::Yes;
@@ -45,6 +50,7 @@ bool WidgetPrompter::confirm(const QString &text)
 
 platform::Answer WidgetPrompter::ask(const QString &text)
 {
+    platform::refuseInsideTransaction(text);
     switch (QMessageBox::question(m_parent, title(), shown(text),
                                   QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes)) {
     case QMessageBox::Yes:
@@ -58,6 +64,7 @@ platform::Answer WidgetPrompter::ask(const QString &text)
 
 std::optional<QString> WidgetPrompter::askValue(const QString &text, const QString &initial)
 {
+    platform::refuseInsideTransaction(text);
     bool ok = false;
     const QString v = QInputDialog::getText(m_parent, title(), shown(text), QLineEdit::Normal, initial, &ok);
     if (!ok)
@@ -67,6 +74,7 @@ std::optional<QString> WidgetPrompter::askValue(const QString &text, const QStri
 
 std::optional<QString> WidgetPrompter::askPassword(const QString &text)
 {
+    platform::refuseInsideTransaction(text);
     bool ok = false;
     const QString v = QInputDialog::getText(m_parent, title(), shown(text), QLineEdit::Password, QString(), &ok);
     if (!ok)
@@ -77,6 +85,7 @@ std::optional<QString> WidgetPrompter::askPassword(const QString &text)
 std::optional<QString> WidgetPrompter::chooseFile(const QString &caption, const QString &directory,
                                                   const QString &filter)
 {
+    platform::refuseInsideTransaction(caption);
     const QString f = QFileDialog::getOpenFileName(m_parent, caption, directory, filter);
     if (f.isEmpty())
         return std::nullopt;
@@ -85,6 +94,7 @@ std::optional<QString> WidgetPrompter::chooseFile(const QString &caption, const 
 
 std::optional<QString> WidgetPrompter::chooseFolder(const QString &caption, const QString &directory)
 {
+    platform::refuseInsideTransaction(caption);
     const QString f = QFileDialog::getExistingDirectory(m_parent, caption, directory);
     if (f.isEmpty())
         return std::nullopt;

@@ -2,7 +2,7 @@
 #include "app/SystemSettings.h"
 #include "customers/RemindersWindow.h"
 
-#include "app/Money.h"
+#include "base/Money.h"
 #include "customers/MailSettings.h"
 #include "platform/Clock.h"
 #include "platform/Prompter.h"

@@ -8,7 +8,7 @@
 #include "ScriptedPrompter.h"
 #include "TestStore.h"
 
-#include "app/Money.h"
+#include "base/Money.h"
 #include "app/ReferenceData.h"
 #include "history/HistoryContext.h"
 #include "platform/Clock.h"

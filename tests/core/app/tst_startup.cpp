@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "AdminRun.h"
 #include "app/Password.h"
 #include "app/ReferenceData.h"
 #include "app/Startup.h"
@@ -379,13 +380,10 @@ private Q_SLOTS:
         env.insert(u"XDG_DATA_HOME"_s, home.filePath(u"share"_s));
         env.insert(u"XDG_RUNTIME_DIR"_s, home.path());
         auto run = [&](const QStringList &args, const QByteArray &input = {}) {
-            QProcess p;
-            p.setProcessEnvironment(env);
-            p.start(admin, QStringList{u"--data"_s, ts->dataDirectory()} + args);
-            p.write(input);
-            p.closeWriteChannel();
-            p.waitForFinished(60000);
-            return p.exitCode();
+            QHash<QString, QString> vars;
+            for (const QString &name : env.keys())
+                vars.insert(name, env.value(name));
+            return lumora::test::runAdmin(QStringList{u"--data"_s, ts->dataDirectory()} + args, input, vars).code;
         };
         touch(ts->dataDirectory() + u"/busy.txt"_s);
         // WHEN the checks run THEN No refuses and keeps the file; Yes deletes it and passes

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // lumora-admin's customer commands, run as a separate process against a test store.
+#include "AdminRun.h"
 #include "CustomerFixture.h"
 
 #include <QJsonArray>
@@ -30,18 +31,10 @@ class TestCustomerAdmin : public QObject {
 
     Run admin(CustomerFixture &f, const QStringList &args, const QByteArray &input = {})
     {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config.path()); // keep the user's settings out of it
-        p.setProcessEnvironment(env);
-        p.start(qEnvironmentVariable("LUMORA_ADMIN"),
-                f.ts.adminArguments() + QStringList{"--today", "2026-03-04", "--reports-dir", f.ctx.reportsDirectory} + args);
-        if (!input.isEmpty())
-            p.write(input);
-        p.closeWriteChannel();
-        if (!p.waitForFinished(60000))
+        const test::AdminRun run = test::runAdmin(f.ts.adminArguments() + QStringList{"--today", "2026-03-04", "--reports-dir", f.ctx.reportsDirectory} + args, input, {{QStringLiteral("XDG_CONFIG_HOME"), m_config.path()}}, 60000);
+        if (run.code < 0)
             return {};
-        return {p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError()};
+        return {run.code, run.out, run.err};
     }
 
     /// The fixture's own session would count as another running workstation.

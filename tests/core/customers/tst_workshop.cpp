@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The quotes diary (28 days, retained entries, copies on delete, clearing), the employees and
 // the labour analysis with its report, and lumora-admin's reminders, diary and staff commands.
+#include "AdminRun.h"
 #include "CustomerFixture.h"
 
 #include "customers/Diary.h"
@@ -87,16 +88,10 @@ class TestWorkshop : public QObject {
 
     Run admin(CustomerFixture &f, const QStringList &args)
     {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(S("XDG_CONFIG_HOME"), m_config.path());
-        p.setProcessEnvironment(env);
-        p.start(qEnvironmentVariable("LUMORA_ADMIN"),
-                f.ts.adminArguments() + QStringList{S("--today"), S("2026-03-04"), S("--reports-dir"), f.ctx.reportsDirectory} + args);
-        p.closeWriteChannel();
-        if (!p.waitForFinished(60000))
+        const test::AdminRun run = test::runAdmin(f.ts.adminArguments() + QStringList{S("--today"), S("2026-03-04"), S("--reports-dir"), f.ctx.reportsDirectory} + args, {}, {{S("XDG_CONFIG_HOME"), m_config.path()}}, 60000);
+        if (run.code < 0)
             return {};
-        return {p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError()};
+        return {run.code, run.out, run.err};
     }
 
 private Q_SLOTS:

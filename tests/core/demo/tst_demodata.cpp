@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Demo data: the same seed gives the same store, a store holding data is refused, and what the
 // fill leaves behind adds up (allocations, stock trail, issued totals, invoice numbers).
+#include "AdminRun.h"
 #include "TestStore.h"
 
 #include "app/ReferenceData.h"
@@ -164,10 +165,8 @@ private Q_SLOTS:
         auto s = ts.openWithSchema();
         InitializeStore(*s);
         auto admin = [&](const QStringList &args) {
-            QProcess p;
-            p.start(qEnvironmentVariable("LUMORA_ADMIN"), ts.adminArguments() + args);
-            p.waitForFinished(60000);
-            return std::make_pair(p.exitCode(), QString::fromUtf8(p.readAllStandardError()));
+            const test::AdminRun r = test::runAdmin(ts.adminArguments() + args);
+            return std::make_pair(r.code, r.errText());
         };
         QCOMPARE(admin({S("demo-data"), S("--check")}).first, 0);
         s->insert(S("Customer"), Row{{S("Customer ID"), 100}, {S("Name"), S("JONES A")}});

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // lumora-admin's history commands on the fixture history: list, show, set-payment (with the
 // batched invoice's question and password), the exports and the sales history of a part.
+#include "AdminRun.h"
 #include "HistoryFixture.h"
 
 #include "app/Password.h"
@@ -33,17 +34,10 @@ class TestHistoryAdmin : public QObject {
 
     Run admin(HistoryFixture &f, const QStringList &args, const QByteArray &input = {})
     {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(u"XDG_CONFIG_HOME"_s, m_config.path());
-        p.setProcessEnvironment(env);
-        p.start(qEnvironmentVariable("LUMORA_ADMIN"), f.ts.adminArguments() + QStringList{u"--today"_s, u"2026-03-06"_s} + args);
-        if (!input.isEmpty())
-            p.write(input);
-        p.closeWriteChannel();
-        if (!p.waitForFinished(60000))
+        const test::AdminRun run = test::runAdmin(f.ts.adminArguments() + QStringList{u"--today"_s, u"2026-03-06"_s} + args, input, {{u"XDG_CONFIG_HOME"_s, m_config.path()}}, 60000);
+        if (run.code < 0)
             return {};
-        return {p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError()};
+        return {run.code, run.out, run.err};
     }
 
 private Q_SLOTS:

@@ -2,7 +2,8 @@
 // The day's checks and housekeeping: which files go, which invoices are archived, which
 // documents are trimmed, how stock records are repaired and allocations recounted, and that a
 // failure leaves history, archive and the snapshot tables sound.
-#include "app/Money.h"
+#include "AdminRun.h"
+#include "base/Money.h"
 #include "app/ReferenceData.h"
 #include "app/Settings.h"
 #include "app/Startup.h"
@@ -406,13 +407,13 @@ private Q_SLOTS:
             s->update(u"System"_s, Row{{u"ReIndex"_s, QDate(2026, 12, 1)}}, {});
         }
         auto run = [&](const QStringList &extra) {
-            QProcess p;
-            p.start(qEnvironmentVariable("LUMORA_ADMIN"),
-                    ts.adminArguments() + QStringList{u"start-of-day"_s, u"--today"_s, u"2026-12-13"_s, u"--json"_s} + extra);
-            if (!p.waitForFinished(120000))
+            const test::AdminRun r = test::runAdmin(
+                ts.adminArguments() + QStringList{u"start-of-day"_s, u"--today"_s, u"2026-12-13"_s, u"--json"_s} + extra, {}, {},
+                120000);
+            if (r.code < 0)
                 return QJsonObject();
-            QJsonObject o = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
-            o.insert(u"exit"_s, p.exitCode());
+            QJsonObject o = r.json();
+            o.insert(u"exit"_s, r.code);
             return o;
         };
         const QJsonObject first = run({});

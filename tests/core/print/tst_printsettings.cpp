@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "AdminRun.h"
 #include "print/PrintSettings.h"
 
 #include <QJsonDocument>
@@ -181,12 +182,10 @@ void TestPrintSettings::shouldShowResolvedSettingsFromLumoraAdmin()
             return -1;
         f.write(ini.toUtf8());
         f.close();
-        QProcess p;
-        p.start(admin, {u"print-settings"_s, u"invoice"_s, u"--ini"_s, f.fileName(), u"--json"_s});
-        if (!p.waitForFinished(30000))
-            return -1;
-        *out = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
-        return p.exitCode();
+        const lumora::test::AdminRun r =
+            lumora::test::runAdmin({u"print-settings"_s, u"invoice"_s, u"--ini"_s, f.fileName(), u"--json"_s});
+        *out = r.json();
+        return r.code;
     };
     // GIVEN a GLOBAL value and a section value WHEN the installer checks the INVOICE section
     QJsonObject out;

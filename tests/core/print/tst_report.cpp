@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/Money.h"
+#include "base/Money.h"
 #include "print/Report.h"
 
 #include <QTest>

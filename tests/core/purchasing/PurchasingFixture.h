@@ -6,9 +6,9 @@
 #include "ScriptedPrompter.h"
 #include "TestStore.h"
 
-#include "app/Money.h"
+#include "base/Money.h"
 #include "app/ReferenceData.h"
-#include "customers/CardVault.h"
+#include "platform/CardVault.h"
 #include "platform/Clock.h"
 #include "platform/Registry.h"
 #include "platform/Shell.h"
@@ -39,7 +39,7 @@ struct PurchasingFixture {
     ScriptedPrompter prompter;
     platform::RecordingShell shell;
     platform::MemoryRegistry registry;
-    customers::CardVault vault{registry};
+    platform::CardVault vault{registry};
     QStringList log;
     bool passwordOk = true;
     int passwordAsked = 0;

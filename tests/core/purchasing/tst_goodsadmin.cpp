@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // lumora-admin's goods commands: receiving a placed line and an order number in bulk.
+#include "AdminRun.h"
 #include "PurchasingFixture.h"
 
 #include <QJsonArray>
@@ -24,23 +25,13 @@ class TestGoodsAdmin : public QObject {
     };
     Run admin(const PurchasingFixture &f, const QStringList &args)
     {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config.path());
-        env.insert(QStringLiteral("XDG_DATA_HOME"), m_config.path());
-        p.setProcessEnvironment(env);
-        p.setProgram(qEnvironmentVariable("LUMORA_ADMIN"));
-        p.setArguments(f.ts.adminArguments()
-                       + QStringList{QStringLiteral("--json"), QStringLiteral("--today"), QStringLiteral("2026-03-06"),
-                                     QStringLiteral("--reports-dir"), f.ctx.reportsDirectory}
-                       + args);
-        p.start();
+        const test::AdminRun run = test::runAdmin(f.ts.adminArguments() + QStringList{QStringLiteral("--json"), QStringLiteral("--today"), QStringLiteral("2026-03-06"), QStringLiteral("--reports-dir"), f.ctx.reportsDirectory} + args, {}, {{QStringLiteral("XDG_CONFIG_HOME"), m_config.path()}, {QStringLiteral("XDG_DATA_HOME"), m_config.path()}}, 30000);
         Run r;
-        if (!p.waitForFinished(30000))
+        if (run.code < 0)
             return r;
-        r.code = p.exitCode();
-        r.json = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
-        r.err = QString::fromUtf8(p.readAllStandardError());
+        r.code = run.code;
+        r.json = run.json();
+        r.err = run.errText();
         return r;
     }
 

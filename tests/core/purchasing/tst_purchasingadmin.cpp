@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // lumora-admin's purchasing commands: listing order lines, placing a supplier's order under one
 // order number, and the suppliers.
+#include "AdminRun.h"
 #include "PurchasingFixture.h"
 
 #include <QJsonArray>
@@ -25,21 +26,13 @@ class TestPurchasingAdmin : public QObject {
     };
     Run admin(const PurchasingFixture &f, const QStringList &args)
     {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config.path());
-        env.insert(QStringLiteral("XDG_DATA_HOME"), m_config.path());
-        p.setProcessEnvironment(env);
-        p.setProgram(qEnvironmentVariable("LUMORA_ADMIN"));
-        p.setArguments(f.ts.adminArguments()
-                       + QStringList{QStringLiteral("--json"), QStringLiteral("--today"), QStringLiteral("2026-03-06")} + args);
-        p.start();
+        const test::AdminRun run = test::runAdmin(f.ts.adminArguments() + QStringList{QStringLiteral("--json"), QStringLiteral("--today"), QStringLiteral("2026-03-06")} + args, {}, {{QStringLiteral("XDG_CONFIG_HOME"), m_config.path()}, {QStringLiteral("XDG_DATA_HOME"), m_config.path()}}, 30000);
         Run r;
-        if (!p.waitForFinished(30000))
+        if (run.code < 0)
             return r;
-        r.code = p.exitCode();
-        r.json = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
-        r.err = QString::fromUtf8(p.readAllStandardError());
+        r.code = run.code;
+        r.json = run.json();
+        r.err = run.errText();
         return r;
     }
 

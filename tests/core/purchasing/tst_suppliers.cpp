@@ -405,7 +405,7 @@ private Q_SLOTS:
         QCOMPARE(rec.maskedLogInPassword(), QStringLiteral("********"));
         QVERIFY(rec.save().isDone());
         const QString stored = f.s->findKey(QStringLiteral("Supplier"), {QStringLiteral("VARN2")})->text(QStringLiteral("LogInPass"));
-        QVERIFY(customers::CardVault::isSealed(stored));
+        QVERIFY(platform::CardVault::isSealed(stored));
         QVERIFY(!stored.contains(QStringLiteral("s3cret")));
         QCOMPARE(f.vault.open(stored), std::optional<QString>(QStringLiteral("s3cret")));
     }

@@ -3,7 +3,7 @@
 
 #include "TestStore.h"
 
-#include "app/Money.h"
+#include "base/Money.h"
 #include "app/ReferenceData.h"
 #include "store/Store.h"
 

@@ -6,7 +6,7 @@
 #include "ScriptedPrompter.h"
 
 #include "app/HistoryClock.h"
-#include "app/StrictNumber.h"
+#include "base/StrictNumber.h"
 #include "check/StoreCheck.h"
 #include "platform/SafeFile.h"
 #include "platform/Clock.h"

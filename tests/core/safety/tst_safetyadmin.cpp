@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // lumora-admin at the doors of the store: outputs that would replace it, dates ahead of the
 // clock, numbers that are not numbers, the check, and the guarded history and counters.
+#include "AdminRun.h"
 #include "SafetyFixture.h"
 #include "ScriptedPrompter.h"
 
@@ -36,19 +37,13 @@ class TestSafetyAdmin : public QObject {
 
     Run admin(const TestStore &ts, const QStringList &args, const QByteArray &input = {})
     {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(S("XDG_CONFIG_HOME"), m_config.path());
-        p.setProcessEnvironment(env);
-        p.start(qEnvironmentVariable("LUMORA_ADMIN"), ts.adminArguments() + QStringList{S("--json")} + args);
-        p.write(input);
-        p.closeWriteChannel();
+        const test::AdminRun run = test::runAdmin(ts.adminArguments() + QStringList{S("--json")} + args, input, {{S("XDG_CONFIG_HOME"), m_config.path()}}, 60000);
         Run r;
-        if (!p.waitForFinished(60000))
+        if (run.code < 0)
             return r;
-        r.code = p.exitCode();
-        r.json = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
-        r.err = QString::fromUtf8(p.readAllStandardError());
+        r.code = run.code;
+        r.json = run.json();
+        r.err = run.errText();
         return r;
     }
 

@@ -2,6 +2,7 @@
 // Deleting an open document: the one-off order checks, erasing, returning the stock, writing it
 // off with its movements and reasons, and the refusals, on whichever backend the run was started
 // for.
+#include "AdminRun.h"
 #include "ScriptedPrompter.h"
 #include "TestStore.h"
 
@@ -139,20 +140,12 @@ class TestInvoiceDeleting : public QObject {
     };
     Run admin(const Fixture &f, const QStringList &args, const QByteArray &input = {})
     {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(S("XDG_CONFIG_HOME"), m_config.path());
-        p.setProcessEnvironment(env);
-        p.setProgram(qEnvironmentVariable("LUMORA_ADMIN"));
-        p.setArguments(f.ts.adminArguments() + QStringList{S("--json"), S("--today"), S("2024-03-15")} + args);
-        p.start();
-        p.write(input);
-        p.closeWriteChannel();
+        const test::AdminRun run = test::runAdmin(f.ts.adminArguments() + QStringList{S("--json"), S("--today"), S("2024-03-15")} + args, input, {{S("XDG_CONFIG_HOME"), m_config.path()}}, 60000);
         Run r;
-        if (!p.waitForFinished(60000))
+        if (run.code < 0)
             return r;
-        r.code = p.exitCode();
-        r.json = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+        r.code = run.code;
+        r.json = run.json();
         return r;
     }
 

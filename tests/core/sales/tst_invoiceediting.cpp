@@ -2,6 +2,7 @@
 // The invoice editor's rules: opening and holding a document, the customer, terms, reference and
 // location rules, the switch to an earlier document of the customer and the close sequence, on
 // whichever backend the run was started for.
+#include "AdminRun.h"
 #include "ScriptedPrompter.h"
 #include "TestStore.h"
 
@@ -115,18 +116,12 @@ class TestInvoiceEditing : public QObject {
     };
     Run admin(const Fixture &f, QStringList args)
     {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(S("XDG_CONFIG_HOME"), m_config.path());
-        p.setProcessEnvironment(env);
-        p.setProgram(qEnvironmentVariable("LUMORA_ADMIN"));
-        p.setArguments(f.ts.adminArguments() + QStringList{S("--json"), S("--today"), S("2026-03-04")} + args);
-        p.start();
+        const test::AdminRun run = test::runAdmin(f.ts.adminArguments() + QStringList{S("--json"), S("--today"), S("2026-03-04")} + args, {}, {{S("XDG_CONFIG_HOME"), m_config.path()}}, 30000);
         Run r;
-        if (!p.waitForFinished(30000))
+        if (run.code < 0)
             return r;
-        r.code = p.exitCode();
-        r.json = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+        r.code = run.code;
+        r.json = run.json();
         return r;
     }
 

@@ -2,6 +2,7 @@
 // Issuing an open document: the questions of "&Issue", the payment pages, the issue itself with
 // its history, movements, stock release and performance figures, its refusals and its rollback,
 // and the document commands of lumora-admin, on whichever backend the run was started for.
+#include "AdminRun.h"
 #include "ScriptedPrompter.h"
 #include "TestStore.h"
 
@@ -150,18 +151,12 @@ class TestInvoiceIssuing : public QObject {
     };
     Run admin(const Fixture &f, const QStringList &args)
     {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(S("XDG_CONFIG_HOME"), m_config.path());
-        p.setProcessEnvironment(env);
-        p.setProgram(qEnvironmentVariable("LUMORA_ADMIN"));
-        p.setArguments(f.ts.adminArguments() + QStringList{S("--json"), S("--today"), S("2024-03-15")} + args);
-        p.start();
+        const test::AdminRun run = test::runAdmin(f.ts.adminArguments() + QStringList{S("--json"), S("--today"), S("2024-03-15")} + args, {}, {{S("XDG_CONFIG_HOME"), m_config.path()}}, 60000);
         Run r;
-        if (!p.waitForFinished(60000))
+        if (run.code < 0)
             return r;
-        r.code = p.exitCode();
-        r.json = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+        r.code = run.code;
+        r.json = run.json();
         return r;
     }
 

@@ -4,7 +4,7 @@
 #include "ScriptedPrompter.h"
 #include "TestStore.h"
 
-#include "app/Money.h"
+#include "base/Money.h"
 #include "app/ReferenceData.h"
 #include "platform/Clock.h"
 #include "sales/InvoiceEditing.h"

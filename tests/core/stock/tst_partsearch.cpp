@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The part search: customer prices, the part number search and its fallbacks, description
 // searches, the sell and one-off rules and the incremental search over the indexes.
+#include "AdminRun.h"
 #include "StockFixture.h"
 
 #include "platform/Registry.h"
@@ -641,16 +642,12 @@ private Q_SLOTS:
         f.addPart(S("LUM000001"), S("AB100"));
         f.addPart(S("LUM000002"), S("AB200"), Row{{S("Description"), S("OIL FILTER")}});
         QTemporaryDir config;
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(S("XDG_CONFIG_HOME"), config.path());
-        p.setProcessEnvironment(env);
-        p.start(qEnvironmentVariable("LUMORA_ADMIN"),
-                f.ts.adminArguments() + QStringList{S("--json"), S("stock"), S("search"), S("ab15"), S("--customer"), S("2"),
-                                                     S("--limit"), S("2")});
-        QVERIFY(p.waitForFinished(30000));
-        QCOMPARE(p.exitCode(), 0);
-        const QJsonObject o = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+        const test::AdminRun r = test::runAdmin(f.ts.adminArguments()
+                                                    + QStringList{S("--json"), S("stock"), S("search"), S("ab15"),
+                                                                  S("--customer"), S("2"), S("--limit"), S("2")},
+                                                {}, {{S("XDG_CONFIG_HOME"), config.path()}});
+        QCOMPARE(r.code, 0);
+        const QJsonObject o = r.json();
         const QJsonArray rows = o.value(S("rows")).toArray();
         QCOMPARE(rows.size(), 2);
         QCOMPARE(o.value(S("current")).toInt(), 1); // AB200 is the nearest; AB100 fills the screen

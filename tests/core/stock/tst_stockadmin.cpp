@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // lumora-admin's stock commands: show, the manual adjustment path, order recalculation, and a
 // record held by a workstation.
+#include "AdminRun.h"
 #include "StockFixture.h"
 
 #include "store/Sessions.h"
@@ -31,21 +32,13 @@ class TestStockAdmin : public QObject {
     };
     Run admin(const StockFixture &f, QStringList args)
     {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config.path()); // default workstation settings
-        p.setProcessEnvironment(env);
-        p.setProgram(qEnvironmentVariable("LUMORA_ADMIN"));
-        p.setArguments(f.ts.adminArguments() + QStringList{QStringLiteral("--json"), QStringLiteral("--today"),
-                                                            QStringLiteral("2026-03-04")}
-                       + args);
-        p.start();
+        const test::AdminRun run = test::runAdmin(f.ts.adminArguments() + QStringList{QStringLiteral("--json"), QStringLiteral("--today"), QStringLiteral("2026-03-04")} + args, {}, {{QStringLiteral("XDG_CONFIG_HOME"), m_config.path()}}, 30000);
         Run r;
-        if (!p.waitForFinished(30000))
+        if (run.code < 0)
             return r;
-        r.code = p.exitCode();
-        r.json = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
-        r.err = QString::fromUtf8(p.readAllStandardError());
+        r.code = run.code;
+        r.json = run.json();
+        r.err = run.errText();
         return r;
     }
 

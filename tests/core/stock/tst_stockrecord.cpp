@@ -843,7 +843,7 @@ private Q_SLOTS:
         QCOMPARE(r.result, StockResult::Done);
         QCOMPARE(r.movement, -2.0);
         QCOMPARE(f.reasonOf(f.movements(kPart).front()), QStringLiteral("found two broken"));
-        QCOMPARE(r.order.action, purchasing::OrderCalculation::Action::Appended);
+        QCOMPARE(r.order.action, stock::OrderCalculation::Action::Appended);
         f.ctx.manualStockEditAllowed = false;
         QCOMPARE(AdjustStockInHand(f.ctx, kPart, 1, reason::CountDifference).result, StockResult::Refused);
         QCOMPARE(f.movements(kPart).size(), size_t(1));

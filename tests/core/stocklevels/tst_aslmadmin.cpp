@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // lumora-admin's stock level commands: the batch run, a category's recommendations, applying one,
 // and the figures of one review.
+#include "AdminRun.h"
 #include "StockFixture.h"
 
 #include <QJsonArray>
@@ -29,19 +30,13 @@ class TestAslmAdmin : public QObject {
     };
     Run admin(const StockFixture &f, QStringList args)
     {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(S("XDG_CONFIG_HOME"), m_config.path());
-        p.setProcessEnvironment(env);
-        p.setProgram(qEnvironmentVariable("LUMORA_ADMIN"));
-        p.setArguments(f.ts.adminArguments() + QStringList{S("--json"), S("--today"), S("2026-03-04")} + args);
-        p.start();
+        const test::AdminRun run = test::runAdmin(f.ts.adminArguments() + QStringList{S("--json"), S("--today"), S("2026-03-04")} + args, {}, {{S("XDG_CONFIG_HOME"), m_config.path()}}, 60000);
         Run r;
-        if (!p.waitForFinished(60000))
+        if (run.code < 0)
             return r;
-        r.code = p.exitCode();
-        r.json = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
-        r.err = QString::fromUtf8(p.readAllStandardError());
+        r.code = run.code;
+        r.json = run.json();
+        r.err = run.errText();
         return r;
     }
 

@@ -4,9 +4,11 @@
 #include "ScriptedPrompter.h"
 #include "TestStore.h"
 
-#include "app/Money.h"
+#include "base/Money.h"
 #include "app/ReferenceData.h"
 #include "platform/Clock.h"
+#include "platform/ConsolePrompter.h"
+#include "platform/PromptCheck.h"
 #include "store/Csv.h"
 #include "store/Sequence.h"
 #include "store/Sessions.h"
@@ -213,6 +215,45 @@ private Q_SLOTS:
         QCOMPARE(s->count(QStringLiteral("Location")), 1);
     }
 
+    void shouldRefuseAPromptWhileATransactionIsOpen()
+    {
+        // GIVEN a store with an open (nested) transaction
+        QVERIFY(lumora::platform::promptCheckEnabled());
+        TestStore ts;
+        auto s = ts.openWithSchema();
+        lumora::test::ScriptedPrompter prompter;
+        prompter.expectRefusalInsideTransaction().expectConfirm(QStringLiteral("Save ?"), true);
+        lumora::platform::ConsolePrompter console(lumora::platform::ConsolePrompter::Policy::Yes);
+        {
+            Transaction tx(*s);
+            {
+                Transaction inner(*s);
+                inner.commit();
+            }
+            // WHEN an operation asks a question inside it THEN the prompters refuse to show it
+            QVERIFY_THROWS_EXCEPTION(lumora::platform::PromptInTransaction, prompter.confirm(QStringLiteral("Delete ?")));
+            QVERIFY_THROWS_EXCEPTION(lumora::platform::PromptInTransaction, console.confirm(QStringLiteral("Delete ?")));
+            QVERIFY_THROWS_EXCEPTION(lumora::platform::PromptInTransaction, console.inform(QStringLiteral("Done")));
+            tx.commit();
+        }
+        // AND after the commit (and after a rollback) the question is asked
+        QVERIFY(prompter.confirm(QStringLiteral("Save ?")));
+        {
+            Transaction tx(*s);
+        }
+        QVERIFY(console.confirm(QStringLiteral("Delete ?")));
+        QCOMPARE(lumora::platform::transactions::open(), 0);
+
+        // AND another workstation's transaction on a second connection does not stop a prompter
+        // that watches its own connection
+        auto other = ts.open();
+        Transaction elsewhere(*other);
+        lumora::test::ScriptedPrompter own;
+        own.watchConnection(s.get()).expectConfirm(QStringLiteral("Save ?"), false);
+        QVERIFY(!own.confirm(QStringLiteral("Save ?")));
+        QVERIFY(own.verifyDone());
+    }
+
     void shouldFindKeyAndNearest()
     {
         TestStore ts;
@@ -365,12 +406,40 @@ private Q_SLOTS:
         Transaction hold(*holder);
         holder->update(QStringLiteral("Sequence"), Row{{QStringLiteral("Job #"), 7}}, {});
         ScriptedPrompter prompter;
+        prompter.watchConnection(drawer.get()); // the holder plays another workstation
         prompter.expectWarn(SequenceBusyMessage());
         platform::ClockWaiter waiter(m_clock);
         const QDateTime before = m_clock.now();
         QCOMPARE(NextSequenceNumber(*drawer, prompter, waiter, QStringLiteral("Invoice #"), 1), -1);
         QCOMPARE(waiter.waits(), 20);
         QCOMPARE(before.secsTo(m_clock.now()), 20);
+        QVERIFY(prompter.verifyDone());
+    }
+
+    void shouldLeaveTheRetryToTheOperationInsideATransaction()
+    {
+        // GIVEN another workstation holding the counters
+        TestStore ts;
+        store::StoreLocation quick = ts.location();
+        quick.busyTimeoutMs = 20;
+        auto holder = Store::open(quick);
+        InitializeStore(*holder);
+        auto drawer = Store::open(quick);
+        Transaction hold(*holder);
+        holder->update(QStringLiteral("Sequence"), Row{{QStringLiteral("Job #"), 7}}, {});
+        ScriptedPrompter prompter; // no busy message: the operation decides what to say
+        prompter.watchConnection(drawer.get());
+        platform::ClockWaiter waiter(m_clock);
+        // WHEN an operation draws a number inside its own transaction
+        try {
+            Transaction tx(*drawer);
+            NextSequenceNumber(*drawer, prompter, waiter, QStringLiteral("Invoice #"), 1);
+            QFAIL("a number was drawn while another workstation held the counters");
+        } catch (const StoreError &e) {
+            // THEN the busy store reaches the operation at once, for its one retry loop
+            QCOMPARE(e.kind(), StoreError::Kind::Busy);
+        }
+        QCOMPARE(waiter.waits(), 0);
         QVERIFY(prompter.verifyDone());
     }
 

@@ -2,7 +2,7 @@
 // Customer address labels written as a PDF with real fonts, read back with pdftotext.
 #include "ReportRender.h"
 
-#include "app/Money.h"
+#include "base/Money.h"
 #include "customers/CustomerLabels.h"
 #include "customers/CustomerLists.h"
 

@@ -3,7 +3,7 @@
 #include "PainterSurface.h"
 #include "ReportRender.h"
 
-#include "app/Money.h"
+#include "base/Money.h"
 #include "print/PrintJob.h"
 #include "print/Report.h"
 

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "customers/CardVault.h"
+#include "platform/CardVault.h"
 
 #include <sodium.h>
 
 #include <stdexcept>
 
-namespace lumora::customers {
+namespace lumora::platform {
 
 namespace {
 const QString kPrefix = QStringLiteral("sb1:");
@@ -23,7 +23,7 @@ QByteArray decodeKey(const QVariant &v)
 }
 } // namespace
 
-CardVault::CardVault(platform::Registry &registry) : m_registry(registry) {}
+CardVault::CardVault(Registry &registry) : m_registry(registry) {}
 
 bool CardVault::ensureKey()
 {
@@ -31,7 +31,6 @@ bool CardVault::ensureKey()
         return true;
     if (!sodiumReady())
         return false;
-    using platform::Hive;
     for (Hive hive : {Hive::Machine, Hive::User}) {
         if (!m_registry.contains(registryKey(), registryValue(), hive))
             continue;
@@ -122,4 +121,4 @@ QString CardVault::mask(const QString &cardNumber)
     return out;
 }
 
-} // namespace lumora::customers
+} // namespace lumora::platform

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "purchasing/OrderCalculation.h"
+#include "stock/OrderCalculation.h"
 
 #include "store/Store.h"
 
@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-namespace lumora::purchasing {
+namespace lumora::stock {
 
 using store::Row;
 using store::Store;
@@ -113,4 +113,4 @@ OrderCalculation CalculateOrder(Store &store, const QString &partId, const std::
     return r;
 }
 
-} // namespace lumora::purchasing
+} // namespace lumora::stock
