@@ -2,9 +2,11 @@
 #include "WireHistory.h"
 
 #include "app/ActivityLog.h"
+#include "app/BranchData.h"
 #include "app/Settings.h"
 #include "customers/CustomerContext.h"
 #include "customers/CustomerWindows.h"
+#include "customers/WorkshopWindows.h"
 #include "history/HistoryContext.h"
 #include "history/HistoryWindows.h"
 #include "platform/Clock.h"
@@ -17,6 +19,7 @@
 #include "sales/MainWindow.h"
 #include "sales/NotesDialog.h"
 #include "sales/OpenInvoiceListWidget.h"
+#include "store/Store.h"
 
 namespace lumora::app {
 
@@ -56,6 +59,7 @@ std::shared_ptr<void> WireHistory(desktop::MainWindow &window, const HistoryHand
     history::HistoryContext &ctx = *held->ctx;
     ctx.sessions = app.sessions;
     ctx.registry = app.registry;
+    ctx.protect = app.store->location().protectedFiles();
     if (ActivityLog *log = app.log) {
         ctx.log = [log](const QString &entry) { log->write(entry); };
         ctx.logAlways = [log](const QString &entry) { log->writeAlways(entry); };
@@ -80,8 +84,15 @@ std::shared_ptr<void> WireHistory(desktop::MainWindow &window, const HistoryHand
             printer->printInvoiceCopy(invoiceKey, registry && sales::ShowPrinterDialogBeforePrinting(*registry));
         };
     }
-    if (customers::CustomerContext *cc = parts.customers)
+    if (customers::CustomerContext *cc = parts.customers) {
         s.contactCustomer = [&window, cc](int customerId) { desktop::OpenContactDetails(&window, *cc, customerId); };
+        // The reminder of an issued invoice falls due from the invoice's own date.
+        const QString branch = app.settings ? ExistingBranchCode(app.settings->dirs.data) : QString();
+        s.setReminder = [&window, cc, branch](int invoiceKey, QDate invoiceDate, const QString &customer,
+                                              const QString &registration) {
+            desktop::OpenSetReminder(&window, *cc, branch, invoiceKey, invoiceDate, customer, registration);
+        };
+    }
     s.customerNotes = [&window, &ctx](int customerId) {
         desktop::ShowNotes(ctx.store, ctx.prompter, ctx.clock, sales::NotesMode::Customer, customerId, {}, &window);
     };
@@ -92,7 +103,7 @@ std::shared_ptr<void> WireHistory(desktop::MainWindow &window, const HistoryHand
         desktop::PreviewReport(report, context, ctx.log, &window);
     };
     s.makeJobTemplate = parts.makeJobTemplate;
-    // Reminders (set/reset) and the field selector come with their own areas.
+    // The field selector comes with its own area.
 
     auto open = [&window, &s](std::optional<int> customerId) {
         desktop::HistoryWindow history(s, customerId, &window);

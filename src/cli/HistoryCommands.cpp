@@ -11,8 +11,10 @@
 #include "history/HistoryExports.h"
 #include "history/InvoiceHistory.h"
 #include "history/SalesHistory.h"
+#include "platform/SafeFile.h"
 #include "platform/SystemInfo.h"
 #include "store/Sessions.h"
+#include "store/Store.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -57,6 +59,7 @@ struct HistoryRun {
     {
         ctx.sessions = &sessions;
         ctx.registry = admin.registry;
+        ctx.protect = admin.store->location().protectedFiles();
         ctx.logAlways = [this](const QString &entry) {
             activityLog.writeAlways(entry);
             logged.append(entry);
@@ -292,9 +295,10 @@ int cmdExport(AdminContext &c)
         // The list is written where asked and kept; nothing is offered for viewing.
         const std::vector<history::ChequeRow> rows = history::ChequeRows(*c.store, start, end);
         QString err;
-        if (!history::WriteFileInPlace(output, history::ChequeListText(rows, start, end, run.ctx.dateFormat,
-                                                                       run.ctx.currencySymbol),
-                                       &err))
+        if (!platform::WriteFileSafely(output,
+                                       history::ChequeListText(rows, start, end, run.ctx.dateFormat,
+                                                               run.ctx.currencySymbol),
+                                       run.ctx.protect, &err))
             return c.out->finish(Failed, S("cannot write %1: %2").arg(output, err));
         c.out->object.insert(S("count"), int(rows.size()));
     } else {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "base/Outcome.h"
+#include "platform/SafeFile.h"
 
 #include <QString>
 
@@ -47,6 +48,8 @@ struct HistoryContext {
     std::function<void(const QString &path)> viewAndWait;
     /// Where text files written for the user go.
     QString reportsDirectory;
+    /// Files no export may replace (the data store and the data directory).
+    platform::ProtectedFiles protect;
     QString currencySymbol = QStringLiteral("$");
     /// The short date format with a four-digit year, for files and report subtitles.
     QString dateFormat = QStringLiteral("dd/MM/yyyy");

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "history/HistoryExports.h"
 
+#include "customers/CardVault.h"
 #include "platform/Clock.h"
 #include "platform/Prompter.h"
 #include "platform/Registry.h"
+#include "platform/SafeFile.h"
 #include "print/NumberFormat.h"
 #include "store/Csv.h"
 #include "store/Store.h"
@@ -11,7 +13,6 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSqlQuery>
 
 namespace lumora::history {
@@ -46,7 +47,7 @@ Outcome writeExport(HistoryContext &ctx, const QString &name, const QByteArray &
 {
     const QString path = pathOut && !pathOut->isEmpty() ? *pathOut : reportsPath(ctx, name);
     QString error;
-    if (!WriteFileInPlace(path, contents, &error)) {
+    if (!platform::WriteFileSafely(path, contents, ctx.protect, &error)) {
         const QString message = S("Cannot write ") + path + S(": ") + error;
         ctx.prompter.error(message);
         return Outcome::refused(message);
@@ -60,23 +61,6 @@ Outcome writeExport(HistoryContext &ctx, const QString &name, const QByteArray &
 }
 
 } // namespace
-
-bool WriteFileInPlace(const QString &path, const QByteArray &contents, QString *error)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    if (file.write(contents) != contents.size() || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    return true;
-}
 
 QByteArray MarketingCsv(store::Store &store, const QString &dateFormat, const QString &currencySymbol,
                         const std::optional<QString> &customerName)
@@ -216,26 +200,15 @@ QString ChequeFileName(QDate today)
 namespace {
 const QString kThisComputer = S("ThisComputer");
 const QString kChequeStart = S("ChequeStart");
-constexpr quint16 kScrambleKey = 0x4C55;
-} // namespace
 
-QString ScrambleSetting(const QString &plain)
+/// Reads a value kept by earlier versions, which scrambled it with a fixed key instead of
+/// sealing it; nullopt when the text is not in that form.
+std::optional<QString> unscrambleOldSetting(const QString &scrambled)
 {
-    quint16 key = kScrambleKey;
-    QString out;
-    for (QChar ch : plain) {
-        const quint16 c = quint16(ch.unicode() ^ (key >> 8));
-        out += QString::number(c, 16).rightJustified(4, QLatin1Char('0'));
-        key = quint16(key + c);
-    }
-    return out;
-}
-
-std::optional<QString> UnscrambleSetting(const QString &scrambled)
-{
-    if (scrambled.size() % 4 != 0)
+    constexpr quint16 kOldKey = 0x4C55;
+    if (scrambled.isEmpty() || scrambled.size() % 4 != 0)
         return std::nullopt;
-    quint16 key = kScrambleKey;
+    quint16 key = kOldKey;
     QString out;
     for (qsizetype i = 0; i < scrambled.size(); i += 4) {
         bool ok = false;
@@ -247,11 +220,18 @@ std::optional<QString> UnscrambleSetting(const QString &scrambled)
     }
     return out;
 }
+} // namespace
 
-QDate ChequeStart(const platform::Registry *registry, QDate today)
+QDate ChequeStart(platform::Registry *registry, QDate today)
 {
     if (registry) {
-        if (const auto plain = UnscrambleSetting(registry->text(kThisComputer, kChequeStart))) {
+        const QString stored = registry->text(kThisComputer, kChequeStart);
+        std::optional<QString> plain;
+        if (customers::CardVault::isSealed(stored))
+            plain = customers::CardVault(*registry).open(stored);
+        else
+            plain = unscrambleOldSetting(stored);
+        if (plain) {
             const QDate d = QDate::fromString(*plain, Qt::ISODate);
             if (d.isValid())
                 return d;
@@ -260,9 +240,12 @@ QDate ChequeStart(const platform::Registry *registry, QDate today)
     return today.addDays(-7);
 }
 
-void SaveChequeStart(platform::Registry &registry, QDate date)
+bool SaveChequeStart(platform::Registry &registry, QDate date)
 {
-    registry.setValue(kThisComputer, kChequeStart, ScrambleSetting(date.toString(Qt::ISODate)));
+    customers::CardVault vault(registry);
+    if (!vault.ensureKey())
+        return false;
+    return registry.setValue(kThisComputer, kChequeStart, vault.seal(date.toString(Qt::ISODate)));
 }
 
 Outcome WriteChequeList(HistoryContext &ctx, QDate start, QDate end, bool deleteAfterViewing, QString *pathOut,
@@ -272,7 +255,8 @@ Outcome WriteChequeList(HistoryContext &ctx, QDate start, QDate end, bool delete
     const QString folder = directory.isEmpty() ? ctx.reportsDirectory : directory;
     const QString path = QDir(folder.isEmpty() ? QDir::currentPath() : folder).filePath(ChequeFileName(ctx.clock.today()));
     QString error;
-    if (!WriteFileInPlace(path, ChequeListText(rows, start, end, ctx.dateFormat, ctx.currencySymbol), &error)) {
+    if (!platform::WriteFileSafely(path, ChequeListText(rows, start, end, ctx.dateFormat, ctx.currencySymbol), ctx.protect,
+                                   &error)) {
         const QString message = S("Cannot write ") + path + S(": ") + error;
         ctx.prompter.error(message);
         return Outcome::refused(message);

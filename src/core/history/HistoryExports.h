@@ -31,11 +31,6 @@ inline const QString ChequeNote = QStringLiteral("These dates automatically show
 inline const QString ChequeView = QStringLiteral("A cheque list has been prepared would you like to view it now ?");
 } // namespace exporttext
 
-/// Writes a whole file: to a temporary name in its folder first, renamed into place once it is
-/// complete, so that a reader never sees half a file and a failure leaves the old one. False,
-/// with the reason, when it cannot be written.
-bool WriteFileInPlace(const QString &path, const QByteArray &contents, QString *error = nullptr);
-
 /// "Marketing.csv": every history header with a registration, with its customer's details, in
 /// invoice-date order (then goods, mileage, location and customer). With `customerName` only
 /// the headers whose customer has that name.
@@ -66,12 +61,12 @@ QByteArray ChequeListText(const std::vector<ChequeRow> &rows, QDate start, QDate
 QString ChequeFileName(QDate today);
 
 /// Where the cheque list window starts: this computer's "ChequeStart", else today − 7 days.
-QDate ChequeStart(const platform::Registry *registry, QDate today);
-/// Keeps the end of the last cheque list as this computer's "ChequeStart" (scrambled).
-void SaveChequeStart(platform::Registry &registry, QDate date);
-/// The reversible scrambling of the kept "ChequeStart" value.
-QString ScrambleSetting(const QString &plain);
-std::optional<QString> UnscrambleSetting(const QString &scrambled);
+/// A value kept sealed is opened with this computer's key; one kept in the older scrambled
+/// form still reads (it is sealed the next time the date is kept).
+QDate ChequeStart(platform::Registry *registry, QDate today);
+/// Keeps the end of the last cheque list as this computer's "ChequeStart", sealed with the
+/// computer's key. False when no key can be kept here: the date is then not kept at all.
+bool SaveChequeStart(platform::Registry &registry, QDate date);
 
 /// The cheque list: writes "Cheques YYYYMMDD" into `directory` (the reports folder when empty),
 /// keeps `end` as "ChequeStart", asks whether to view it and, when `deleteAfterViewing`, deletes

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "history/InvoiceHistory.h"
 
-#include "history/HistoryRecordLock.h"
 #include "platform/Prompter.h"
 #include "store/Store.h"
 
@@ -537,8 +536,8 @@ Outcome HistoryEditor::change(int invoiceKey, const QString &field,
         if (!next(seen->value(field)))
             return Outcome::done();
 
-        HistoryRecordLock lock(m_ctx.sessions, table(), QString::number(invoiceKey));
-        if (!lock.isHeld()) {
+        const store::RecordLock lock(m_ctx.sessions, table(), QString::number(invoiceKey));
+        if (!lock) {
             m_ctx.prompter.inform(historytext::InUseElsewhere);
             return Outcome::refused(historytext::InUseElsewhere);
         }

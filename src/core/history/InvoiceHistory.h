@@ -4,6 +4,7 @@
 #include "app/SystemSettings.h"
 #include "base/Money.h"
 #include "history/HistoryContext.h"
+#include "store/RecordLock.h"
 
 #include <QChar>
 #include <QDate>
@@ -34,7 +35,7 @@ inline const QString BatchedWarning = QStringLiteral(
     "company's accounts !\r\nAre you sure you have the authority to do this since \r\nyour actions are now being "
     "RECORDED\r\nCONTINUE ?");
 inline const QString BatchedNoChange = QStringLiteral("This invoice has been batched therefore change is not possible");
-inline const QString InUseElsewhere = QStringLiteral("Sorry, this Invoice is in use elsewhere ! Please try later");
+inline const QString InUseElsewhere = store::InvoiceInUseMessage();
 inline const QString SetReminder = QStringLiteral("Set &reminder");
 inline const QString ResetReminder = QStringLiteral("Reset &reminder");
 inline const QString InDevelopment = NotYetAvailableMessage();

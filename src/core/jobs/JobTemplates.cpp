@@ -3,6 +3,7 @@
 
 #include "platform/Prompter.h"
 #include "platform/Registry.h"
+#include "store/RecordLock.h"
 #include "store/Sequence.h"
 #include "store/Store.h"
 
@@ -61,7 +62,7 @@ QString noCompanyName() { return S("Your Company name here !"); }
 QString availabilityCaption() { return S("Availability advice"); }
 QString availabilityLabel() { return S("You have insufficient  stock of these items they have been ONE OFF ORDERED "); }
 QString jobInUse() { return S("Sorry, this Job is in use elsewhere ! Please try later"); }
-QString documentInUse() { return S("Sorry, this Invoice is in use elsewhere ! Please try later"); }
+QString documentInUse() { return store::InvoiceInUseMessage(); }
 QString stockInUse() { return S("Sorry, a stock record of this job is in use elsewhere ! Please try later"); }
 } // namespace job_text
 

@@ -6,9 +6,9 @@
 #include "platform/Shell.h"
 #include "platform/SystemInfo.h"
 #include "purchasing/OrderCalculation.h"
-#include "stock/StockRecordLocks.h"
 #include "stock/PartRules.h"
 #include "store/Csv.h"
+#include "store/RecordLock.h"
 #include "store/Sequence.h"
 #include "store/Sessions.h"
 #include "store/Store.h"
@@ -346,8 +346,8 @@ Outcome OrderManager::deleteLine(int orderNo)
         if (l->placed() && !m_ctx.prompter.confirm(ordertext::DeleteReference))
             return Outcome::cancelled();
         // The invoice's line goes too: not while an editor elsewhere has the document open.
-        stock::StockRecordLocks document(m_ctx.sessions);
-        if (!document.take(QString::number(*l->invoice), QStringLiteral("Invhead"))) {
+        const store::RecordLock document(m_ctx.sessions, QStringLiteral("Invhead"), QString::number(*l->invoice));
+        if (!document) {
             m_ctx.prompter.inform(ordertext::InvoiceInUse);
             return Outcome::refused(ordertext::InvoiceInUse);
         }

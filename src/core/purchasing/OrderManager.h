@@ -4,6 +4,7 @@
 #include "base/Money.h"
 #include "platform/Prompter.h"
 #include "purchasing/PurchasingContext.h"
+#include "store/RecordLock.h"
 #include "store/Row.h"
 
 #include <QDate>
@@ -48,7 +49,7 @@ inline const QString GoodsReceivedQuestion =
 inline const QString AlternativesExist = QStringLiteral("Alternatives do exist !");
 inline const QString BulkReceiveHint = QStringLiteral("Dbl Clk to bulk receive");
 /// The invoice editor's in-use message: a one-off's document open elsewhere keeps its line.
-inline const QString InvoiceInUse = QStringLiteral("Sorry, this Invoice is in use elsewhere ! Please try later");
+inline const QString InvoiceInUse = store::InvoiceInUseMessage();
 inline const QString NothingToOrder = QStringLiteral("There are no unordered parts for this supplier\r\nNothing has been printed or exported");
 } // namespace ordertext
 

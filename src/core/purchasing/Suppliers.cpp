@@ -5,7 +5,7 @@
 #include "platform/Clock.h"
 #include "platform/Prompter.h"
 #include "stock/PartRules.h"
-#include "stock/StockRecordLocks.h"
+#include "store/RecordLock.h"
 #include "store/Sequence.h"
 #include "store/Store.h"
 
@@ -29,19 +29,19 @@ const QString kEq = QStringLiteral("=");
 const QString kMask = QStringLiteral("********");
 
 /// Takes the locks of the stock records a write changes; on the first one held elsewhere the
-/// user is told which, and the write must not go ahead.
-bool lockStockRecords(stock::StockRecordLocks &locks, store::Store &s, platform::Prompter &prompter,
+/// user is told which, and the write must not go ahead (the locks taken so far go with `locks`).
+bool lockStockRecords(store::RecordLocks &locks, store::Store &s, platform::Prompter &prompter,
                       const std::vector<store::Row> &records)
 {
-    QStringList ids;
-    for (const store::Row &r : records)
-        ids << r.text(kPartId);
-    const QString held = locks.takeAll(ids);
-    if (held.isEmpty())
-        return true;
-    const auto record = s.findKey(QStringLiteral("Stock"), {held});
-    prompter.warn(suppliertext::StockInUse(record ? record->text(kStockNo) : held));
-    return false;
+    for (const store::Row &r : records) {
+        const QString id = r.text(kPartId);
+        if (locks.take(QStringLiteral("Stock"), id))
+            continue;
+        const auto record = s.findKey(QStringLiteral("Stock"), {id});
+        prompter.warn(suppliertext::StockInUse(record ? record->text(kStockNo) : id));
+        return false;
+    }
+    return true;
 }
 } // namespace
 
@@ -270,7 +270,7 @@ Outcome SupplierRecord::deleteSupplier()
     Store &s = m_ctx.store;
     const QString c = m_storedCode;
     // Its parts' stock records go to "NONE": none may be open in a stock window elsewhere.
-    stock::StockRecordLocks locks(m_ctx.sessions);
+    store::RecordLocks locks(m_ctx.sessions);
     if (!c.isEmpty()
         && !lockStockRecords(locks, s, m_ctx.prompter, s.select(QStringLiteral("Stock"), {{kCode, kEq, c}})))
         return Outcome::refused(QString(), kName);
@@ -339,7 +339,7 @@ int SupplierRecord::setNextSupplier(bool onlyWhereNone, const platform::Progress
         if (!onlyWhereNone || current.isEmpty() || current == stock::kSupplierNone)
             rows.push_back(std::move(r));
     }
-    stock::StockRecordLocks locks(m_ctx.sessions);
+    store::RecordLocks locks(m_ctx.sessions);
     if (!lockStockRecords(locks, s, m_ctx.prompter, rows))
         return -1;
     int changed = 0;
@@ -471,7 +471,7 @@ Outcome PriceAmendment::post(Money price, const QString &discount)
     if (!discount.isNull())
         values.set(QStringLiteral("Discount #"), discount.toUpper().left(3));
     // The stock record of the number takes the new list price: not while it is open elsewhere.
-    stock::StockRecordLocks locks(m_ctx.sessions);
+    store::RecordLocks locks(m_ctx.sessions);
     if (!lockStockRecords(locks, s, m_ctx.prompter,
                           s.select(QStringLiteral("Stock"), {{kStockNo, kEq, m_pending.partNo}})))
         return Outcome::refused(QString());
@@ -512,7 +512,7 @@ Outcome PriceAmendment::remove(int row)
         if (!m_ctx.prompter.confirm(QStringLiteral("Deleting ") + number + QStringLiteral(" from this supplier\r\n")
                                     + QStringLiteral("Are you sure ?")))
             return Outcome::cancelled();
-        stock::StockRecordLocks locks(m_ctx.sessions);
+        store::RecordLocks locks(m_ctx.sessions);
         if (!lockStockRecords(locks, s, m_ctx.prompter,
                               s.select(QStringLiteral("Stock"), {{kCode, kEq, m_supplier}, {kStockNo, kEq, number}})))
             return Outcome::refused(QString());

@@ -47,7 +47,7 @@ bool isSystemCustomer(int id)
 
 namespace editor_text {
 QString sequenceFailedLog() { return S("DATA ERROR - Sequal failed to get invoice #(from New Invoice procedure)"); }
-QString inUseElsewhere() { return S("Sorry, this Invoice is in use elsewhere ! Please try later"); }
+QString inUseElsewhere() { return store::InvoiceInUseMessage(); }
 QString customerBeingEdited() { return S("Sorry, this customer is being edited by another user! - Please try later"); }
 QString specialTerms()
 {

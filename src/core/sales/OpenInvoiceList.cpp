@@ -6,6 +6,7 @@
 #include "platform/Registry.h"
 #include "sales/InvoiceEditing.h"
 #include "sales/InvoiceIssuing.h"
+#include "store/RecordLock.h"
 #include "store/Sequence.h"
 #include "store/Sessions.h"
 #include "store/Store.h"
@@ -223,7 +224,7 @@ QString TooManyOpenInvoicesText()
 
 QString InvoiceInUseElsewhereText()
 {
-    return QStringLiteral("Sorry, this Invoice is in use elsewhere ! Please try later");
+    return store::InvoiceInUseMessage();
 }
 
 QString LastInvoiceIssuedText()

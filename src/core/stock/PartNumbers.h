@@ -4,6 +4,7 @@
 #include "base/Money.h"
 #include "base/Outcome.h"
 #include "stock/StockContext.h"
+#include "store/RecordLock.h"
 #include "store/Row.h"
 
 #include <QDate>
@@ -30,7 +31,7 @@ inline const QString NoEarlierNumbers = QStringLiteral("Sorry, no earlier number
 inline const QString BinRangeTooLong = QStringLiteral(
     "This report is intended for short selections\r\nFor reports covering more than 50 locations \r\nplease use the all "
     "locations report");
-inline const QString InUse = QStringLiteral("Sorry, Record already being edited !");
+inline const QString InUse = store::RecordInUseMessage();
 QString CombineQuestion(const QString &number);
 QString AlreadyLinked(const QString &number);
 QString DelinkQuestion(const QString &number, const QString &stockNo);

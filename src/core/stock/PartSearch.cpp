@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "stock/PartSearch.h"
 
-#include "stock/StockRecordLocks.h"
 #include "stock/StockRecordEditor.h"
 
 #include "platform/Clock.h"
@@ -11,6 +10,7 @@
 #include "pricing/PriceTiers.h"
 #include "stock/PartRules.h"
 #include "store/Csv.h"
+#include "store/RecordLock.h"
 #include "store/Store.h"
 #include "store/TextIndex.h"
 
@@ -817,8 +817,8 @@ PickOutcome PartSearch::finishSale(PartFromStock pick, const Row *record, const 
                                                                                                  : typedQuantity.trimmed()))) {
             // The record is written under its lock: a stock window open on it elsewhere would
             // otherwise save its own sales quantity back over this one.
-            StockRecordLocks lock(m_ctx.sessions);
-            if (lock.take(record->text(kPartId))) {
+            const store::RecordLock lock(m_ctx.sessions, kStock, record->text(kPartId));
+            if (lock) {
                 Row update{{kPartId, record->text(kPartId)}, {kStockNo, record->text(kStockNo)},
                            {kSellQty, int(std::lround(typed))}};
                 PostStockRecord(m_ctx.store, update, false, record->text(kPartId), {kSellQty});

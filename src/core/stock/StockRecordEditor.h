@@ -82,7 +82,7 @@ struct MainAgentEntry {
 /// Messages of the stock record, character for character.
 namespace stocktext {
 inline const QString NotFound = QStringLiteral("Part Not Found");
-inline const QString InUse = QStringLiteral("Sorry, Record already being edited !");
+inline const QString InUse = store::RecordInUseMessage();
 inline const QString FeatureInDevelopment = NotYetAvailableMessage();
 inline const QString Restricted = QStringLiteral("     -    Restricted editing");
 inline const QString AddingNew = QStringLiteral(" Adding NEW PART RECORD");

@@ -73,6 +73,16 @@ void RecordLock::releaseQuietly() noexcept
     }
 }
 
+QString InvoiceInUseMessage()
+{
+    return QStringLiteral("Sorry, this Invoice is in use elsewhere ! Please try later");
+}
+
+QString RecordInUseMessage()
+{
+    return QStringLiteral("Sorry, Record already being edited !");
+}
+
 bool RecordLocks::take(const QString &table, const QString &key)
 {
     if (holds(table, key))

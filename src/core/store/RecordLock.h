@@ -50,6 +50,12 @@ private:
     bool m_owned = false;
 };
 
+/// The message when a document (an invoice, estimate or job sheet) is held by another
+/// workstation: the one text for every window and tool that meets such a document.
+QString InvoiceInUseMessage();
+/// The message when a record is open for editing in a window elsewhere.
+QString RecordInUseMessage();
+
 /// The record locks one operation takes, all released when it ends however it ends.
 class RecordLocks {
 public:

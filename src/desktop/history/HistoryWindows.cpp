@@ -537,7 +537,7 @@ void HistoryWindow::reminder()
         inDevelopment();
         return;
     }
-    m_s.setReminder(r->invoiceKey, r->date);
+    m_s.setReminder(r->invoiceKey, r->date, r->customerName, r->reference);
     currentChanged();
 }
 

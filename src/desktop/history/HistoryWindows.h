@@ -41,8 +41,10 @@ struct HistoryWindowServices {
     int movementMonths = 0;                  ///< months of movement history, for the sales-history labels
     /// Reprints an issued invoice (Invoice #) as a copy.
     std::function<void(int invoiceKey)> printCopy;
-    /// Sets or resets the invoice's reminder (the reminders window).
-    std::function<void(int invoiceKey, QDate invoiceDate)> setReminder;
+    /// Sets or resets the invoice's reminder (the set-reminder window), due from the invoice's
+    /// date; the customer's name and the registration say which invoice it is.
+    std::function<void(int invoiceKey, QDate invoiceDate, const QString &customer, const QString &registration)>
+        setReminder;
     /// Turns the invoice's lines into a job template.
     std::function<void(int invoiceKey, history::HistorySource source)> makeJobTemplate;
     /// The customer's contact window.

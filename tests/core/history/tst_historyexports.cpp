@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The history exports as files: "Marketing.csv", "PartSales.csv" and the cheque list, byte for
-// byte against golden files; the kept cheque start; files replaced only when complete.
+// byte against golden files; the kept cheque start, sealed; no export over a protected file.
 #include "HistoryFixture.h"
 
+#include "customers/CardVault.h"
 #include "history/HistoryExports.h"
+#include "platform/SafeFile.h"
 
 #include <QFile>
 
@@ -102,25 +104,47 @@ private Q_SLOTS:
         QCOMPARE(ChequeStart(&registry, QDate(2026, 3, 6)), QDate(2026, 2, 27));
         registry.setValue(u"ThisComputer"_s, u"ChequeStart"_s, u"not scrambled"_s);
         QCOMPARE(ChequeStart(&registry, QDate(2026, 3, 6)), QDate(2026, 2, 27));
-        QCOMPARE(UnscrambleSetting(ScrambleSetting(u"2026-03-06"_s)).value_or(QString()), u"2026-03-06"_s);
+        registry.setValue(u"ThisComputer"_s, u"ChequeStart"_s, u"sb1:AAAA"_s);
+        QCOMPARE(ChequeStart(&registry, QDate(2026, 3, 6)), QDate(2026, 2, 27));
     }
 
-    void shouldLeaveTheOldFileWhenTheNewOneCannotBeWritten()
+    void shouldReadAnOldScrambledStartAndSealItWhenKept()
     {
-        QTemporaryDir dir;
-        const QString path = dir.filePath(u"Marketing.csv"_s);
-        QVERIFY(WriteFileInPlace(path, "old"));
-        QVERIFY(WriteFileInPlace(path, "new"));
-        QCOMPARE(contents(path), QByteArray("new"));
-        QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner);
-        QString error;
-        const bool written = WriteFileInPlace(path, "newer", &error);
-        QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        if (written)
-            QSKIP("running with rights that ignore the folder's permissions");
-        QVERIFY(!error.isEmpty());
-        QCOMPARE(contents(path), QByteArray("new"));
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{u"Marketing.csv"_s});
+        // GIVEN the start kept by an earlier version: 1 March 2026, scrambled with its fixed key
+        platform::MemoryRegistry registry;
+        registry.setValue(u"ThisComputer"_s, u"ChequeStart"_s, u"007e007c007f007b0063007e007c006200600061"_s);
+        // THEN it still reads
+        QCOMPARE(ChequeStart(&registry, QDate(2026, 3, 20)), QDate(2026, 3, 1));
+        // WHEN the next end is kept THEN it is sealed with the computer's key, and reads back
+        QVERIFY(SaveChequeStart(registry, QDate(2026, 3, 6)));
+        const QString kept = registry.text(u"ThisComputer"_s, u"ChequeStart"_s);
+        QVERIFY2(customers::CardVault::isSealed(kept), qPrintable(kept));
+        QVERIFY(!kept.contains(u"2026"_s));
+        QCOMPARE(ChequeStart(&registry, QDate(2026, 3, 20)), QDate(2026, 3, 6));
+        // AND another computer's key does not open it
+        platform::MemoryRegistry other;
+        other.setValue(u"ThisComputer"_s, u"ChequeStart"_s, kept);
+        QCOMPARE(ChequeStart(&other, QDate(2026, 3, 20)), QDate(2026, 3, 13));
+    }
+
+    void shouldRefuseToWriteAnExportOverAProtectedFile()
+    {
+        // GIVEN an export aimed at the data store's own file
+        HistoryFixture f;
+        const QString storeFile = f.ts.dataDirectory() + u"/lumora.db"_s;
+        {
+            QFile db(storeFile);
+            QVERIFY(db.open(QIODevice::WriteOnly));
+            db.write("store");
+        }
+        f.ctx.protect.files = QStringList{storeFile};
+        QString path = storeFile;
+        f.prompter.expectError(u"Cannot write "_s + storeFile + u": "_s
+                               + platform::ProtectedOutputProblem(storeFile, f.ctx.protect));
+        // THEN it is refused and the file is left as it was
+        QVERIFY(!ExportMarketing(f.ctx, std::nullopt, true, &path).isDone());
+        QCOMPARE(contents(storeFile), QByteArray("store"));
+        QVERIFY(f.prompter.verifyDone());
     }
 };
 

@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The history windows offscreen: F5 of the main window opens the history, a typed invoice
 // number moves the grid, the detail reprints the invoice as a copy (read back from its PDF), the
-// payment toggle of a batched invoice asks for the password once, a part's invoices and its
-// sales history.
+// payment toggle of a batched invoice asks for the password once, the reminder of an invoice
+// set by keyboard, a part's invoices and its sales history.
 #include "HistoryFixture.h"
 #include "WireHistory.h"
 
 #include "app/Settings.h"
+#include "customers/CustomerContext.h"
+#include "customers/Reminders.h"
+#include "customers/SetReminderDialog.h"
 #include "history/HistoryGridModel.h"
 #include "history/HistoryWindows.h"
 #include "platform/Shell.h"
@@ -14,6 +17,7 @@
 #include "sales/MainWindow.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
@@ -170,6 +174,67 @@ private Q_SLOTS:
         f.prompter.expectInform(historytext::BatchedNoChange);
         QTest::mouseClick(w.typeToggle(), Qt::LeftButton);
         QVERIFY(f.prompter.verifyDone());
+    }
+
+    void shouldSetTheInvoicesReminderFromTheHistoryByKeyboard()
+    {
+        // GIVEN reminders switched on and the history wired as the program does it
+        HistoryFixture f;
+        f.s->update(u"System"_s, store::Row{{u"Reminder"_s, true}}, {});
+        AgreeablePrompter prompter;
+        AppSettings settings;
+        settings.dirs.reports = f.ctx.reportsDirectory;
+        desktop::MainWindowServices ms;
+        ms.ctx.store = f.s.get();
+        ms.ctx.settings = &settings;
+        ms.ctx.prompter = &prompter;
+        ms.ctx.clock = &f.clock;
+        ms.ctx.registry = &f.registry;
+        ms.frame.caption = u"VARNWELL GARAGE MANAGER TEST"_s;
+        desktop::MainWindow window(std::move(ms));
+        platform::ClockWaiter waiter(f.clock);
+        customers::CustomerContext cc(*f.s, prompter, f.clock, waiter);
+        const auto held = app::WireHistory(window, {nullptr, nullptr, &cc, nullptr});
+        QVERIFY(held);
+
+        QString before, after, dialogTitle;
+        bool sawDialog = false;
+        QTimer::singleShot(0, [&] {
+            auto *w = qobject_cast<desktop::HistoryWindow *>(QApplication::activeModalWidget());
+            if (!w)
+                return;
+            w->activateWindow();
+            QTRY_VERIFY(w->isActiveWindow());
+            // WHEN the clerk finds invoice 502 by number and presses Alt+R
+            clickTitle(w->grid(), desktop::HistoryGridModel::Number);
+            QTest::keyClicks(w->searchBox(), u"502"_s);
+            before = w->reminderButton()->text();
+            QTimer::singleShot(0, [&] {
+                auto *d = qobject_cast<desktop::SetReminderDialog *>(QApplication::activeModalWidget());
+                if (!d)
+                    return;
+                sawDialog = true;
+                dialogTitle = d->windowTitle();
+                // THEN the set-reminder window is for that invoice; Enter sets the default
+                QCOMPARE(d->typeBox()->currentText(), customers::reminder::kService);
+                QTest::keyClick(d, Qt::Key_Return);
+            });
+            QTest::keyClick(w, Qt::Key_R, Qt::AltModifier);
+            after = w->reminderButton()->text();
+            QTest::keyClick(w, Qt::Key_Escape);
+        });
+        window.action(u"Hot keys/History"_s)->trigger();
+
+        QVERIFY(sawDialog);
+        QCOMPARE(dialogTitle, u"Set Reminder"_s);
+        QCOMPARE(before, historytext::SetReminder);
+        QCOMPARE(after, historytext::ResetReminder);
+        // The reminder belongs to the invoice and falls due from the invoice's own date.
+        const auto reminder = f.s->findKey(u"Reminder"_s, {1001, customers::reminder::kService});
+        QVERIFY(reminder);
+        QCOMPARE(reminder->value(u"Date"_s).toDate(),
+                 customers::ReminderDueDate(QDate(2026, 3, 3), customers::reminder::kDefaultPeriod));
+        QVERIFY(!QApplication::activeModalWidget());
     }
 
     void shouldCorrectTheRegistrationInTheGrid()
