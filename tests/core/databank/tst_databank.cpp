@@ -242,7 +242,7 @@ void TestDatabank::shouldMarkOnlyTheWrittenRowsAndQuantities()
     QCOMPARE(r.linesSent, 2);
     const auto sentB = f.s->findKey(QStringLiteral("Orders"), {b});
     QCOMPARE(sentB->integer(QStringLiteral("Qty to Order")), 3);
-    QCOMPARE(sentB->value(QStringLiteral("Due")).toDate(), QDate(2026, 12, 16)); // the working day after tomorrow's
+    QCOMPARE(sentB->value(QStringLiteral("Due")).toDate(), QDate(2026, 12, 15)); // the next working day from tomorrow
     QVERIFY(!f.s->findKey(QStringLiteral("Orders"), {a})->isNull(QStringLiteral("Date Ordered")));
     const auto left = f.s->select(QStringLiteral("Orders"), {{QStringLiteral("Date Ordered"), QStringLiteral("IS NULL"), {}}},
                                   {{QStringLiteral("Part #")}});
