@@ -93,12 +93,8 @@ DatabankController::DatabankController(AppContext ctx, QWidget *frame, DatabankP
     m_panel->hide();
 }
 
-DatabankController::~DatabankController()
-{
-    m_timer->stop();
-    if (m_role)
-        m_role->release();
-}
+// The role's lock goes with the role object, quietly, when the program ends.
+DatabankController::~DatabankController() = default;
 
 void DatabankController::colour(quint32 bgr)
 {
