@@ -117,7 +117,7 @@ void DatabankController::showRole(bool on)
         m_timer->stop();
         m_panel->status()->clear();
     }
-    emit roleChanged(on);
+    Q_EMIT roleChanged(on);
 }
 
 void DatabankController::startIfMine()
@@ -130,7 +130,7 @@ void DatabankController::startIfMine()
         m_panel->status()->setText(databank::text::RoleHeldElsewhere());
         m_comms->start(m_ctx.clock->now());
         m_timer->start();
-        emit roleChanged(true);
+        Q_EMIT roleChanged(true);
         return;
     }
     m_role->ensureDialUpNumber(databank::ReadDatabankSettings(*m_ctx.registry, m_vault.get()).standardNumber);
@@ -227,7 +227,7 @@ databank::SessionResult DatabankController::runSession(bool forced)
     QApplication::restoreOverrideCursor();
     if (m_onLine)
         setOnLine(false);
-    emit sessionFinished();
+    Q_EMIT sessionFinished();
     return r;
 }
 

@@ -72,7 +72,7 @@ public:
     /// "Cancel" under the panel while on line.
     void cancel();
 
-signals:
+Q_SIGNALS:
     void roleChanged(bool commsComputer);
     void sessionFinished();
 

@@ -14,7 +14,7 @@ using databank::SessionEnd;
 
 class TestDatabank : public QObject {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void shouldRunTheScheduleAsTheClockSays_data();
     void shouldRunTheScheduleAsTheClockSays();
     void shouldWriteNumbersWithAPointWhateverTheLocale_data();

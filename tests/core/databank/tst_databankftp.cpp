@@ -47,7 +47,7 @@ private:
 
 class TestDatabankFtp : public QObject {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void init();
     void shouldSendTheOrderAndMarkExactlyItsLines();
     void shouldLeaveEverythingUnsentWhenTheUploadFails();

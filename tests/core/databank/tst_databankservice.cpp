@@ -35,7 +35,7 @@ int freePort()
 
 class TestDatabankService : public QObject {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void shouldRunScheduledSessionsAndStopCleanlyOnSigterm();
 };
 

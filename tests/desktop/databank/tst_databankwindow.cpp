@@ -24,7 +24,7 @@ using namespace lumora::test;
 
 class TestDatabankWindow : public QObject {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void shouldTransmitFromTheOrderManagerAndGoBackOffLine();
 };
 
