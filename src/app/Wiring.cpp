@@ -2,6 +2,7 @@
 #include "Wiring.h"
 #include "WireAccounts.h"
 #include "WireComms.h"
+#include "WireDatabank.h"
 #include "WireWorkshop.h"
 #include "WireHistory.h"
 #include "WireHotKeys.h"
@@ -117,6 +118,7 @@ Wiring::Wiring(desktop::MainWindow &window) : m(std::make_unique<Parts>())
         return;
     wireComms(window);
     wireHousekeeping(window);
+    wireDatabank(window);
     store::Store &store = *ctx.store;
     platform::Prompter &prompter = *ctx.prompter;
     platform::Registry &registry = *ctx.registry;
@@ -137,6 +139,7 @@ Wiring::Wiring(desktop::MainWindow &window) : m(std::make_unique<Parts>())
     desktop::StockWindowServices stockServices;
     stockServices.shell = ctx.shell;
     stockServices.salesHistory = SalesHistoryOpener(window);
+    stockServices.emailDealer = DeadStockMailer(ctx);
     stockServices.partNotes = [&window, &store, &prompter, &clock](const QString &partId) {
         desktop::ShowNotes(store, prompter, clock, sales::NotesMode::Part, partId, {}, &window);
     };
@@ -368,6 +371,7 @@ Wiring::Wiring(desktop::MainWindow &window) : m(std::make_unique<Parts>())
             desktop::ShowNotes(pc.store, pc.prompter, pc.clock, sales::NotesMode::Supplier, supplier, {}, &window);
         };
         WireGoodsIn(services, window, pc);
+        services.transmit = DatabankTransmit(window);
         desktop::OrderManagerWindow orders(pc, services, &window);
         if (!supplier.isEmpty())
             orders.position(supplier, partNo);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop program: wires the concrete implementations together, runs the start-up with the
 // splash window and opens the main window.
+#include "databank/Databank.h"
 #include "app/BranchSelectDialog.h"
 #include "app/Conventions.h"
 #include "app/DesktopShell.h"
@@ -145,6 +146,11 @@ int main(int argc, char *argv[])
     hooks.schemaUpgrade = [](lumora::AppContext &ctx) {
         if (ctx.store)
             lumora::customers::CarryOverVehicleCategories(*ctx.store);
+    };
+    // The start-of-day dead-stock list for the databank's monthly exchange.
+    hooks.deadStockList = [](lumora::AppContext &ctx) {
+        if (ctx.store && ctx.settings && ctx.clock)
+            lumora::databank::PrepareDeadStockList(*ctx.store, ctx.settings->dirs.netReport, ctx.clock->today());
     };
     lumora::desktop::InstallHousekeepingHooks(hooks);
     lumora::Startup startup(env, hooks);

@@ -47,6 +47,7 @@ void registerHousekeepingCommands(CommandTable &table);
 void registerAslmCommands(CommandTable &table);
 void registerPriceCommands(CommandTable &table);
 void registerJobCommands(CommandTable &table);
+void registerDatabankCommands(CommandTable &table);
 
 int run(const QStringList &arguments)
 {
@@ -70,6 +71,7 @@ int run(const QStringList &arguments)
     registerHousekeepingCommands(table);
     registerAslmCommands(table);
     registerJobCommands(table);
+    registerDatabankCommands(table);
 
     const QList<QCommandLineOption> globalOptions{
         {QStringLiteral("data"), QStringLiteral("Data directory (SQLite store) for this run."), QStringLiteral("DIR")},

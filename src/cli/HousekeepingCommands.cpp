@@ -5,6 +5,7 @@
 #include "app/Conventions.h"
 #include "app/Settings.h"
 #include "app/Startup.h"
+#include "databank/Databank.h"
 #include "housekeeping/StartOfDay.h"
 #include "platform/SystemInfo.h"
 #include "store/SchemaUpgrade.h"
@@ -56,6 +57,10 @@ int cmdStartOfDay(AdminContext &c)
     StartupHooks hooks;
     hooks.startOfDay = [](AppContext &ctx, const platform::Progress &progress) {
         housekeeping::RunStartOfDay(ctx, progress);
+    };
+    hooks.deadStockList = [](AppContext &ctx) {
+        if (ctx.store && ctx.settings && ctx.clock)
+            databank::PrepareDeadStockList(*ctx.store, ctx.settings->dirs.netReport, ctx.clock->today());
     };
     QJsonArray statuses;
     QString last;

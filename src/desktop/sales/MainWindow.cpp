@@ -199,8 +199,7 @@ void MainWindow::buildMenus()
                               S("Price the Picklist/Jobcard"), S("Batch total in History"), S("Communications computer"),
                               S("Colourize grids"), S("Display Logo"), kManagementSwitch,
                               S("Sticky open invoice listing")}) {
-        QAction *a = entry(settings, s, sw);
-        a->setCheckable(sw != QLatin1String("Communications computer")); // its part is not built yet
+        entry(settings, s, sw)->setCheckable(true);
     }
 
     const QString u = S("&Utilities");

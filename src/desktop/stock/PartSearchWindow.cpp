@@ -590,7 +590,7 @@ bool PartSearchWindow::addNewStockRecord(const QString &partNo, const QString &s
 
 void PartSearchWindow::showDeadStock(const QString &, const std::vector<stock::DeadStockLine> &rows)
 {
-    DeadStockWindow window(rows, this);
+    DeadStockWindow window(rows, this, m_services.emailDealer);
     window.exec();
 }
 

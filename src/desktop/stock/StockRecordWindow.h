@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "stock/PartNumbers.h"
+#include "stock/PartSearch.h"
 #include "stock/StockRecordEditor.h"
 
 #include <QDialog>
@@ -36,6 +37,9 @@ struct StockWindowServices {
     std::function<void(const QString &partId, const QString &partNo)> salesHistory;
     /// The part's notes ("Part Notes"); empty: not available yet.
     std::function<void(const QString &partId)> partNotes;
+    /// Writes to the dealer of a dead-stock row ("E-mail"); true when the message went.
+    /// Empty: not available yet.
+    std::function<bool(const stock::DeadStockLine &row, QWidget *parent)> emailDealer;
 };
 
 /// "Stock Records of Parts": one stock record for edit, or a new part. Every rule is the stock

@@ -29,10 +29,7 @@ namespace {
 // in development" and nothing else. Delete a row when its feature lands; at the end of the
 // round the table is empty. Menu entries by their menu path, buttons as "Buttons/<caption>",
 // hot keys by their entry in the "Hot keys" menu.
-const QStringList kNotBuilt = {
-    u"&Settings/Communications computer"_s,
-    u"&Utilities/Manage DATA/Data - Export WEB prices to databank (next transmission)"_s,
-};
+const QStringList kNotBuilt = {};
 
 // Entries that change what the list shows, with no window: the way back is checked instead.
 const QStringList kChangesTheView = {u"MANAGEMENT/DELETED invoices"_s};
