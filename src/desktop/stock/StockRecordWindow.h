@@ -68,7 +68,7 @@ private:
     void load();
     void applyEditingState();
     void focusField(stock::StockField field);
-    void commitPlainFields();
+    bool commitPlainFields();
     void inHandLeft();
     void costLeft();
     void percentLeft();
