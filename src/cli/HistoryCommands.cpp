@@ -294,7 +294,7 @@ int cmdExport(AdminContext &c)
         QString err;
         if (!history::WriteFileInPlace(output, history::ChequeListText(rows, start, end, run.ctx.dateFormat,
                                                                        run.ctx.currencySymbol),
-                                       &err))
+                                       c.store->location().protectedFiles(), &err))
             return c.out->finish(Failed, S("cannot write %1: %2").arg(output, err));
         c.out->object.insert(S("count"), int(rows.size()));
     } else {

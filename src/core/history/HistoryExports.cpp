@@ -46,7 +46,7 @@ Outcome writeExport(HistoryContext &ctx, const QString &name, const QByteArray &
 {
     const QString path = pathOut && !pathOut->isEmpty() ? *pathOut : reportsPath(ctx, name);
     QString error;
-    if (!WriteFileInPlace(path, contents, &error)) {
+    if (!WriteFileInPlace(path, contents, ctx.store.location().protectedFiles(), &error)) {
         const QString message = S("Cannot write ") + path + S(": ") + error;
         ctx.prompter.error(message);
         return Outcome::refused(message);
@@ -61,21 +61,10 @@ Outcome writeExport(HistoryContext &ctx, const QString &name, const QByteArray &
 
 } // namespace
 
-bool WriteFileInPlace(const QString &path, const QByteArray &contents, QString *error)
+bool WriteFileInPlace(const QString &path, const QByteArray &contents, const platform::ProtectedFiles &protect,
+                      QString *error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    if (file.write(contents) != contents.size() || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    return true;
+    return platform::WriteFileSafely(path, contents, protect, error);
 }
 
 QByteArray MarketingCsv(store::Store &store, const QString &dateFormat, const QString &currencySymbol,
@@ -272,7 +261,8 @@ Outcome WriteChequeList(HistoryContext &ctx, QDate start, QDate end, bool delete
     const QString folder = directory.isEmpty() ? ctx.reportsDirectory : directory;
     const QString path = QDir(folder.isEmpty() ? QDir::currentPath() : folder).filePath(ChequeFileName(ctx.clock.today()));
     QString error;
-    if (!WriteFileInPlace(path, ChequeListText(rows, start, end, ctx.dateFormat, ctx.currencySymbol), &error)) {
+    if (!WriteFileInPlace(path, ChequeListText(rows, start, end, ctx.dateFormat, ctx.currencySymbol),
+                          ctx.store.location().protectedFiles(), &error)) {
         const QString message = S("Cannot write ") + path + S(": ") + error;
         ctx.prompter.error(message);
         return Outcome::refused(message);

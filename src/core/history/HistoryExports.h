@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/SafeFile.h"
 #include "app/Money.h"
 #include "history/HistoryContext.h"
 
@@ -32,9 +33,11 @@ inline const QString ChequeView = QStringLiteral("A cheque list has been prepare
 } // namespace exporttext
 
 /// Writes a whole file: to a temporary name in its folder first, renamed into place once it is
-/// complete, so that a reader never sees half a file and a failure leaves the old one. False,
-/// with the reason, when it cannot be written.
-bool WriteFileInPlace(const QString &path, const QByteArray &contents, QString *error = nullptr);
+/// complete, so that a reader never sees half a file and a failure leaves the old one. A path
+/// among `protect` (the store and the files of its data directory) is refused before anything is
+/// written. False, with the reason, when it cannot be written.
+bool WriteFileInPlace(const QString &path, const QByteArray &contents, const platform::ProtectedFiles &protect,
+                      QString *error = nullptr);
 
 /// "Marketing.csv": every history header with a registration, with its customer's details, in
 /// invoice-date order (then goods, mileage, location and customer). With `customerName` only

@@ -109,12 +109,17 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(u"Marketing.csv"_s);
-        QVERIFY(WriteFileInPlace(path, "old"));
-        QVERIFY(WriteFileInPlace(path, "new"));
+        QVERIFY(WriteFileInPlace(path, "old", {}));
+        QVERIFY(WriteFileInPlace(path, "new", {}));
         QCOMPARE(contents(path), QByteArray("new"));
-        QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner);
+        // a file the program keeps (here standing in for the store) is never written over
         QString error;
-        const bool written = WriteFileInPlace(path, "newer", &error);
+        QVERIFY(!WriteFileInPlace(path, "over the store", platform::ProtectedFiles{{}, {path}}, &error));
+        QVERIFY2(error.contains(u"nothing was written"_s), qPrintable(error));
+        QCOMPARE(contents(path), QByteArray("new"));
+        error.clear();
+        QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner);
+        const bool written = WriteFileInPlace(path, "newer", {}, &error);
         QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         if (written)
             QSKIP("running with rights that ignore the folder's permissions");
