@@ -560,7 +560,8 @@ QStringList CheckBackedUpStore(const QString &workDirectory)
     auto copy = Store::open(store::StoreLocation::sqlite(workDirectory));
     const check::CheckReport report = check::CheckStore(*copy);
     for (const check::Finding &f : report.findings)
-        if (f.severity == check::Finding::Severity::Fault)
+        // A copy's registered sessions never run: that rule speaks of the live store only.
+        if (f.severity == check::Finding::Severity::Fault && f.rule != S("sessions and locks"))
             faults << f.rule + S(": ") + f.message;
     return faults;
 }

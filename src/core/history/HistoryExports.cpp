@@ -46,7 +46,11 @@ Outcome writeExport(HistoryContext &ctx, const QString &name, const QByteArray &
 {
     const QString path = pathOut && !pathOut->isEmpty() ? *pathOut : reportsPath(ctx, name);
     QString error;
-    if (!WriteFileInPlace(path, contents, ctx.store.location().protectedFiles(), &error)) {
+    // A path the caller chose may not be one of the store's files; the reports folder may lie
+    // inside the data directory, so its fixed names are written there as before.
+    const bool chosen = pathOut && !pathOut->isEmpty();
+    if (!WriteFileInPlace(path, contents, chosen ? ctx.store.location().protectedFiles() : platform::ProtectedFiles{},
+                          &error)) {
         const QString message = S("Cannot write ") + path + S(": ") + error;
         ctx.prompter.error(message);
         return Outcome::refused(message);
@@ -262,7 +266,8 @@ Outcome WriteChequeList(HistoryContext &ctx, QDate start, QDate end, bool delete
     const QString path = QDir(folder.isEmpty() ? QDir::currentPath() : folder).filePath(ChequeFileName(ctx.clock.today()));
     QString error;
     if (!WriteFileInPlace(path, ChequeListText(rows, start, end, ctx.dateFormat, ctx.currencySymbol),
-                          ctx.store.location().protectedFiles(), &error)) {
+                          directory.isEmpty() ? platform::ProtectedFiles{} : ctx.store.location().protectedFiles(),
+                          &error)) {
         const QString message = S("Cannot write ") + path + S(": ") + error;
         ctx.prompter.error(message);
         return Outcome::refused(message);
