@@ -2,6 +2,7 @@
 // Backups for cron and servers: backup, backup verify, restore, export-csv.
 #include "AdminContext.h"
 
+#include "app/StrictNumber.h"
 #include "app/ActivityLog.h"
 #include "app/DataLocation.h"
 #include "app/Helpers.h"
@@ -115,6 +116,16 @@ int cmdVerify(AdminContext &c)
     c.out->object.insert(S("file"), file);
     if (!check.ok)
         return c.out->finish(Failed, check.message);
+    QStringList faults;
+    try {
+        faults = comms::CheckBackedUpStore(workDir);
+    } catch (const store::StoreError &e) {
+        faults << e.message();
+    }
+    if (!faults.isEmpty()) {
+        c.out->object.insert(S("faults"), QJsonArray::fromStringList(faults));
+        return c.out->finish(Failed, S("The backup %1 matches its manifest, but ").arg(file) + comms::StoreFailsCheckMessage(faults));
+    }
     c.out->object.insert(S("tables"), tablesJson(check.manifest));
     c.out->object.insert(S("schemaVersion"), check.manifest.schemaVersion);
     c.out->object.insert(S("backend"), check.manifest.backend);
@@ -194,7 +205,11 @@ int cmdRestore(AdminContext &c)
         return c.out->finish(Usage, error);
     if (c.isSet(S("wait-for"))) {
         // Started by the desktop program as it ends: its session goes with it.
-        const qint64 pid = c.option(S("wait-for")).toLongLong();
+        QString refusal;
+        const auto waited = ParseFieldWholeNumber(S("--wait-for"), c.option(S("wait-for")), 1, INT32_MAX, &refusal);
+        if (!waited)
+            return c.out->finish(Usage, refusal);
+        const qint64 pid = *waited;
         for (int i = 0; i < 600 && processRuns(pid); ++i)
             QThread::msleep(100);
     }

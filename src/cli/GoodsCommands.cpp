@@ -3,6 +3,7 @@
 #include "AdminContext.h"
 #include "AdminLog.h"
 
+#include "app/StrictNumber.h"
 #include "app/ActivityLog.h"
 #include "base/Money.h"
 #include "app/Settings.h"
@@ -81,12 +82,21 @@ int cmdReceive(AdminContext &c)
 {
     const QString usage =
         S("usage: goods receive --order-line ID --qty Q --cost C --document D [--retail R --trade T --base B] [--yes|--no]");
-    bool okLine = false, okQty = false, bad = false;
-    const int orderNo = c.option(S("order-line")).toInt(&okLine);
-    const int qty = c.option(S("qty")).toInt(&okQty);
+    bool bad = false;
+    QString refusal;
+    const auto orderLine = c.isSet(S("order-line"))
+        ? ParseFieldWholeNumber(S("--order-line"), c.option(S("order-line")), 1, INT32_MAX, &refusal)
+        : std::nullopt;
+    const auto qtyGiven = orderLine && c.isSet(S("qty"))
+        ? ParseFieldWholeNumber(S("--qty"), c.option(S("qty")), 1, INT32_MAX, &refusal)
+        : std::nullopt;
+    if (!refusal.isEmpty())
+        return c.out->finish(Usage, refusal);
     const auto cost = moneyOption(c, S("cost"), &bad);
-    if (!okLine || !okQty || qty <= 0 || !cost || bad || !c.isSet(S("document")) || c.args.size() != 2)
+    if (!orderLine || !qtyGiven || !cost || bad || !c.isSet(S("document")) || c.args.size() != 2)
         return c.out->finish(Usage, usage);
+    const int orderNo = int(*orderLine);
+    const int qty = int(*qtyGiven);
     GoodsRun run(c);
     purchasing::GoodsInSettings settings;
     settings.orderTracking = !c.registry || c.registry->flag(S("ThisComputer"), S("Order Tracking"), true);
@@ -163,10 +173,14 @@ int cmdBulk(AdminContext &c)
         return c.out->finish(Failed, S("no lines on order number %1").arg(orderNum));
     for (const QString &given : c.parser->values(S("received"))) {
         const QString partNo = given.section(u'=', 0, 0).trimmed().toUpper();
-        bool ok = false;
-        const int q = given.section(u'=', 1).trimmed().toInt(&ok);
-        if (!ok || q < 0 || !given.contains(u'='))
+        if (!given.contains(u'='))
             return c.out->finish(Usage, usage);
+        QString refusal;
+        const auto received = ParseFieldWholeNumber(S("--received ") + partNo, given.section(u'=', 1), 0, INT32_MAX,
+                                                    &refusal);
+        if (!received)
+            return c.out->finish(Usage, refusal);
+        const int q = int(*received);
         bool found = false;
         for (auto &row : rows)
             if (row.partNo.compare(partNo, Qt::CaseInsensitive) == 0) {

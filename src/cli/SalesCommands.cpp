@@ -236,11 +236,11 @@ sales::Outcome applyHeaderOptions(AdminContext &c, sales::InvoiceEditing &ed)
             return o;
     }
     if (c.isSet(S("mileage"))) {
-        bool ok = false;
-        const int miles = c.option(S("mileage")).toInt(&ok);
-        if (!ok || miles < 0)
-            return sales::Outcome::refused(S("--mileage takes a whole number of miles"));
-        ed.setMileage(miles);
+        QString refusal;
+        const auto miles = ParseFieldWholeNumber(S("--mileage"), c.option(S("mileage")), 0, 9999999, &refusal);
+        if (!miles)
+            return sales::Outcome::refused(refusal);
+        ed.setMileage(int(*miles));
     }
     return sales::Outcome::done();
 }
@@ -422,10 +422,11 @@ struct OpenDocument {
     /// Opens the document named by the argument; a message and an exit code when it cannot be.
     std::optional<int> open(AdminContext &c, const QString &argument)
     {
-        bool ok = false;
-        invoiceNo = argument.toInt(&ok);
-        if (!ok || invoiceNo <= 0)
-            return c.out->finish(Usage, S("INVOICE# must be a document number, not \"%1\"").arg(argument));
+        QString refusal;
+        const auto number = ParseFieldWholeNumber(S("INVOICE#"), argument, 1, INT32_MAX, &refusal);
+        if (!number)
+            return c.out->finish(Usage, refusal);
+        invoiceNo = int(*number);
         const std::optional<store::Row> h = c.store->findKey(S("Invhead"), {invoiceNo});
         if (!h)
             return c.out->finish(Failed, S("There is no open document %1").arg(invoiceNo));
@@ -639,10 +640,13 @@ int cmdDocumentAddItem(AdminContext &c)
 int cmdDocumentDeleteLine(AdminContext &c)
 {
     const QString usage = S("usage: document delete-line INVOICE# LINE#");
-    bool ok = false;
-    const double lineNo = c.args.size() == 4 ? c.args.at(3).toDouble(&ok) : 0;
-    if (!ok)
+    if (c.args.size() != 4)
         return c.out->finish(Usage, usage);
+    QString refusal;
+    const auto parsedLine = ParseFieldNumber(S("LINE#"), c.args.at(3), &refusal);
+    if (!parsedLine)
+        return c.out->finish(Usage, refusal);
+    const double lineNo = *parsedLine;
     OpenDocument doc(c);
     if (const auto code = doc.open(c, c.args.at(2)))
         return *code;

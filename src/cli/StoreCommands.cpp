@@ -3,6 +3,7 @@
 #include "AdminContext.h"
 #include "AdminLog.h"
 
+#include "app/StrictNumber.h"
 #include "app/ReferenceData.h"
 #include "customers/CardVault.h"
 #include "platform/SafeFile.h"
@@ -123,13 +124,19 @@ int cmdSequence(AdminContext &c)
 {
     if (c.args.size() != 3 || c.args.at(1) != QLatin1String("next"))
         return c.out->finish(Usage, QStringLiteral("usage: sequence next FIELD [--step N]"));
-    bool ok = true;
-    const int step = c.isSet(QStringLiteral("step")) ? c.option(QStringLiteral("step")).toInt(&ok) : 1;
-    if (!ok || step < 1)
-        return c.out->finish(Usage, QStringLiteral("--step must be a whole number of 1 or more"));
-    const int count = c.isSet(QStringLiteral("count")) ? c.option(QStringLiteral("count")).toInt(&ok) : 1;
-    if (!ok || count < 1)
-        return c.out->finish(Usage, QStringLiteral("--count must be a whole number of 1 or more"));
+    QString refusal;
+    const auto stepGiven = c.isSet(QStringLiteral("step"))
+        ? ParseFieldWholeNumber(QStringLiteral("--step"), c.option(QStringLiteral("step")), 1, INT32_MAX, &refusal)
+        : std::optional<qint64>(1);
+    if (!stepGiven)
+        return c.out->finish(Usage, refusal);
+    const int step = int(*stepGiven);
+    const auto countGiven = c.isSet(QStringLiteral("count"))
+        ? ParseFieldWholeNumber(QStringLiteral("--count"), c.option(QStringLiteral("count")), 1, INT32_MAX, &refusal)
+        : std::optional<qint64>(1);
+    if (!countGiven)
+        return c.out->finish(Usage, refusal);
+    const int count = int(*countGiven);
     const QString field = c.store->field(QStringLiteral("Sequence"), c.args.at(2)).name;
     c.out->object.insert(QStringLiteral("field"), field);
     // Invoice numbers drawn by hand leave gaps in the issued numbers: the owner's decision, logged.
@@ -289,7 +296,15 @@ int cmdLock(AdminContext &c)
     c.out->line(QStringLiteral("held"));
     std::signal(SIGTERM, onSignal);
     std::signal(SIGINT, onSignal);
-    const int seconds = c.isSet(QStringLiteral("seconds")) ? c.option(QStringLiteral("seconds")).toInt() : -1;
+    int seconds = -1;
+    if (c.isSet(QStringLiteral("seconds"))) {
+        QString refusal;
+        const auto given = ParseFieldWholeNumber(QStringLiteral("--seconds"), c.option(QStringLiteral("seconds")), 0,
+                                                 86400, &refusal);
+        if (!given)
+            return c.out->finish(Usage, refusal);
+        seconds = int(*given);
+    }
     for (int waited = 0; !g_stop && (seconds < 0 || waited < seconds * 10); ++waited)
         QThread::msleep(100);
     lock.release();

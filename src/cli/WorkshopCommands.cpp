@@ -6,6 +6,7 @@
 
 #include "DocumentRender.h"
 #include "ReportRender.h"
+#include "app/StrictNumber.h"
 #include "app/ActivityLog.h"
 #include "app/BranchData.h"
 #include "app/Settings.h"
@@ -224,9 +225,14 @@ int cmdRemindersMailSetup(AdminContext &c)
     WorkshopRun run(c);
     platform::MailServer s = customers::ReadMailServer(*c.registry, &run.vault);
     s.host = c.option(S("host")).trimmed();
-    s.port = c.isSet(S("port")) ? c.option(S("port")).toInt() : 25;
-    if (s.port <= 0 || s.port > 65535)
-        return c.out->finish(Usage, S("--port takes a port number"));
+    s.port = 25;
+    if (c.isSet(S("port"))) {
+        QString refusal;
+        const auto port = ParseFieldWholeNumber(S("--port"), c.option(S("port")), 1, 65535, &refusal);
+        if (!port)
+            return c.out->finish(Usage, refusal);
+        s.port = int(*port);
+    }
     if (c.isSet(S("account")))
         s.account = c.option(S("account"));
     s.sender = c.option(S("sender")).trimmed();

@@ -95,4 +95,23 @@ std::optional<qint64> ParseStrictWholeNumber(const QString &text, qint64 minimum
     return v;
 }
 
+std::optional<double> ParseFieldNumber(const QString &field, const QString &text, QString *refusal)
+{
+    QString why;
+    const auto v = ParseStrictNumber(text, &why);
+    if (!v && refusal)
+        *refusal = field + QStringLiteral(": ") + why;
+    return v;
+}
+
+std::optional<qint64> ParseFieldWholeNumber(const QString &field, const QString &text, qint64 minimum,
+                                            qint64 maximum, QString *refusal)
+{
+    QString why;
+    const auto v = ParseStrictWholeNumber(text, minimum, maximum, &why);
+    if (!v && refusal)
+        *refusal = field + QStringLiteral(": ") + why;
+    return v;
+}
+
 } // namespace lumora

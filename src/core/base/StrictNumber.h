@@ -19,4 +19,13 @@ std::optional<double> ParseStrictNumber(const QString &text, QString *why = null
 std::optional<qint64> ParseStrictWholeNumber(const QString &text, qint64 minimum, qint64 maximum,
                                              QString *why = nullptr);
 
+/// A number typed into a named field (a window's box, a command's option or argument): nullopt
+/// when it is refused, and `refusal` then names the field and the value ("Quantity: \"1,5\" is
+/// not a number …"). A blank field is refused too; callers that allow it test for it first.
+std::optional<double> ParseFieldNumber(const QString &field, const QString &text, QString *refusal);
+
+/// A whole number typed into a named field, within [minimum, maximum]; as ParseFieldNumber.
+std::optional<qint64> ParseFieldWholeNumber(const QString &field, const QString &text, qint64 minimum,
+                                            qint64 maximum, QString *refusal);
+
 } // namespace lumora

@@ -6,6 +6,7 @@
 #include "comms/SafeFile.h"
 #include "platform/Clock.h"
 #include "platform/Registry.h"
+#include "platform/SafeFile.h"
 #include "store/Csv.h"
 #include "store/Store.h"
 
@@ -238,13 +239,15 @@ QStringList ExportTablesToCsv(store::Store &store, const QStringList &tables, co
     for (const QString &name : tables) {
         const store::TableDef &def = store.table(name);
         const QString path = QDir(folder).filePath(def.name + S(".csv"));
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly))
-            throw store::StoreError(S("Cannot write ") + path);
+        // The folder is the user's choice: the store's own files are never written over.
+        platform::SafeFile file(path, store.location().protectedFiles());
+        QString why;
+        if (!file.open(&why))
+            throw store::StoreError(S("Cannot write ") + path + S(": ") + why);
         QString header;
         for (const store::FieldDef &f : def.fields)
             header += f.name + QLatin1Char(',');
-        file.write((header + S("\r\n")).toUtf8());
+        file.device().write((header + S("\r\n")).toUtf8());
         QStringList columns;
         for (const store::FieldDef &f : def.fields)
             columns << store::Store::quote(f.name);
@@ -255,10 +258,10 @@ QStringList ExportTablesToCsv(store::Store &store, const QStringList &tables, co
             values.clear();
             for (int i = 0; i < def.fields.size(); ++i)
                 values << store::ExportText(def.fields.at(i), store.fromStored(def.fields.at(i), q.value(i)));
-            file.write((store::CsvLine(values) + S("\r\n")).toUtf8());
+            file.device().write((store::CsvLine(values) + S("\r\n")).toUtf8());
         }
-        if (!file.commit())
-            throw store::StoreError(S("Cannot write ") + path + S(": ") + file.errorString());
+        if (!file.commit(&why))
+            throw store::StoreError(S("Cannot write ") + path + S(": ") + why);
         if (logAlways)
             logAlways(CsvLogLine(def.name));
         written << path;

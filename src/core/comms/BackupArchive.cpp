@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "comms/BackupArchive.h"
 
+#include "check/StoreCheck.h"
 #include "comms/SafeFile.h"
 #include "store/Store.h"
 
@@ -26,80 +27,6 @@ using store::Store;
 using store::StoreError;
 using store::TableDef;
 using S = QString;
-
-// ---- manifest ---------------------------------------------------------------------------
-
-QByteArray Manifest::toJson() const
-{
-    QJsonObject o;
-    o.insert(S("format"), 1);
-    o.insert(S("programVersion"), programVersion);
-    o.insert(S("schemaVersion"), schemaVersion);
-    o.insert(S("backend"), backend);
-    o.insert(S("taken"), taken.toString(Qt::ISODate));
-    o.insert(S("partPrefix"), partPrefix);
-    o.insert(S("databaseSize"), double(databaseSize));
-    QJsonArray ts;
-    for (const TableSum &t : tables)
-        ts.append(QJsonObject{{S("table"), t.table},
-                              {S("rows"), double(t.rows)},
-                              {S("checksum"), t.checksum},
-                              {S("fields"), QJsonArray::fromStringList(t.fields)}});
-    o.insert(S("tables"), ts);
-    QJsonArray fs;
-    for (const ArchivedFile &f : files)
-        fs.append(QJsonObject{{S("name"), f.name}, {S("size"), double(f.size)}, {S("sha256"), f.sha256}});
-    o.insert(S("files"), fs);
-    return QJsonDocument(o).toJson(QJsonDocument::Indented);
-}
-
-std::optional<Manifest> Manifest::fromJson(const QByteArray &json, QString *error)
-{
-    QJsonParseError pe;
-    const QJsonDocument doc = QJsonDocument::fromJson(json, &pe);
-    if (!doc.isObject() || doc.object().value(S("format")).toInt() != 1) {
-        if (error)
-            *error = S("its manifest cannot be read");
-        return std::nullopt;
-    }
-    const QJsonObject o = doc.object();
-    Manifest m;
-    m.programVersion = o.value(S("programVersion")).toString();
-    m.schemaVersion = o.value(S("schemaVersion")).toInt();
-    m.backend = o.value(S("backend")).toString();
-    m.taken = QDateTime::fromString(o.value(S("taken")).toString(), Qt::ISODate);
-    m.partPrefix = o.value(S("partPrefix")).toString();
-    m.databaseSize = qint64(o.value(S("databaseSize")).toDouble());
-    for (const QJsonValue &v : o.value(S("tables")).toArray()) {
-        const QJsonObject t = v.toObject();
-        TableSum s;
-        s.table = t.value(S("table")).toString();
-        s.rows = qint64(t.value(S("rows")).toDouble());
-        s.checksum = t.value(S("checksum")).toString();
-        for (const QJsonValue &f : t.value(S("fields")).toArray())
-            s.fields << f.toString();
-        m.tables << s;
-    }
-    for (const QJsonValue &v : o.value(S("files")).toArray()) {
-        const QJsonObject f = v.toObject();
-        m.files << ArchivedFile{f.value(S("name")).toString(), qint64(f.value(S("size")).toDouble()),
-                                f.value(S("sha256")).toString()};
-    }
-    if (m.schemaVersion <= 0 || m.tables.isEmpty()) {
-        if (error)
-            *error = S("its manifest names no tables");
-        return std::nullopt;
-    }
-    return m;
-}
-
-const TableSum *Manifest::table(const QString &name) const
-{
-    for (const TableSum &t : tables)
-        if (t.table.compare(name, Qt::CaseInsensitive) == 0)
-            return &t;
-    return nullptr;
-}
 
 // ---- sums -------------------------------------------------------------------------------
 
@@ -627,6 +554,36 @@ BackupCheck VerifyBackup(const QString &zipPath, const QString &workDirectory, i
     return check;
 }
 
+QStringList CheckBackedUpStore(const QString &workDirectory)
+{
+    QStringList faults;
+    auto copy = Store::open(store::StoreLocation::sqlite(workDirectory));
+    const check::CheckReport report = check::CheckStore(*copy);
+    for (const check::Finding &f : report.findings)
+        // A copy's registered sessions never run: that rule speaks of the live store only.
+        if (f.severity == check::Finding::Severity::Fault && f.rule != S("sessions and locks"))
+            faults << f.rule + S(": ") + f.message;
+    return faults;
+}
+
+QString StoreFailsCheckMessage(const QStringList &faults)
+{
+    constexpr int kNamed = 5;
+    QString text = S("the store fails its check (%1 fault%2: %3%4), so this is not a verified backup; run "
+                     "\"lumora-admin check\" for the whole report")
+                       .arg(faults.size())
+                       .arg(faults.size() == 1 ? QString() : S("s"))
+                       .arg(faults.mid(0, kNamed).join(S("; ")))
+                       .arg(faults.size() > kNamed ? S("; …") : QString());
+    return text;
+}
+
+QString UnverifiedBackupName(const QString &zipPath)
+{
+    const QFileInfo fi(zipPath);
+    return fi.dir().filePath(fi.completeBaseName() + S("-unverified.") + fi.suffix());
+}
+
 bool RestoreDataFiles(const QString &zipPath, const Manifest &manifest, const QString &dataDirectory,
                       const QString &keepDirectory, QString *error)
 {
@@ -784,6 +741,25 @@ BackupCheck WriteBackup(Store &store, const BackupContent &content, const QStrin
         return fail(verified.message);
     }
     QString why;
+    // Only books that add up make a verified backup. The copy is faithful all the same, so it is
+    // kept aside, and the earlier (verified) backup is not replaced by it.
+    QStringList faults;
+    try {
+        faults = CheckBackedUpStore(work.filePath(QStringLiteral("verify")));
+    } catch (const StoreError &e) {
+        faults << e.message();
+    }
+    if (!faults.isEmpty()) {
+        result.storeFaults = faults;
+        result.manifest = m;
+        const QString aside = UnverifiedBackupName(zipPath);
+        if (MoveIntoPlace(partial, aside, &why))
+            result.keptAs = aside;
+        else
+            QFile::remove(partial);
+        return fail(StoreFailsCheckMessage(faults)
+                    + (result.keptAs.isEmpty() ? QString() : S("; the backup was kept as ") + QDir::toNativeSeparators(aside)));
+    }
     if (!MoveIntoPlace(partial, zipPath, &why)) {
         QFile::remove(partial);
         return fail(why);

@@ -91,11 +91,16 @@ struct BackupCheck {
     bool ok = false;
     QString message;  ///< why it failed
     Manifest manifest;
+    QStringList storeFaults; ///< what the store check found wrong with the backed-up store
+    QString keptAs;          ///< a faithful backup of a store that fails its check, kept aside
 };
 
 /// Writes a verified backup zip: snapshot, manifest, files; the zip is written under a temporary
-/// name beside `zipPath`, opened again and checked against its manifest, and only then renamed
-/// into place (replacing an earlier one). Nothing is left behind when it fails.
+/// name beside `zipPath`, opened again and checked against its manifest, its store put through
+/// the store check, and only then renamed into place (replacing an earlier one). A backup whose
+/// store fails the check is not verified: it is kept aside under UnverifiedBackupName() (it is
+/// still the store as it was) and the earlier backup stays in place. Nothing else is left behind
+/// when it fails.
 BackupCheck WriteBackup(store::Store &store, const BackupContent &content, const QString &zipPath,
                         const QDateTime &now, const platform::Progress &progress = platform::noProgress());
 
@@ -105,6 +110,16 @@ BackupCheck WriteBackup(store::Store &store, const BackupContent &content, const
 /// newer schema than `knownSchemaVersion` is refused.
 BackupCheck VerifyBackup(const QString &zipPath, const QString &workDirectory, int knownSchemaVersion,
                          const platform::Progress &progress = platform::noProgress());
+
+/// Runs the store check over a store unpacked from a backup (`workDirectory`/lumora.db) and
+/// returns its faults, one line each; empty when the books add up.
+QStringList CheckBackedUpStore(const QString &workDirectory);
+
+/// The text saying a backup's store fails its check, naming the first faults.
+QString StoreFailsCheckMessage(const QStringList &faults);
+
+/// Where a backup of a store that fails its check is kept: "Backup.zip" → "Backup-unverified.zip".
+QString UnverifiedBackupName(const QString &zipPath);
 
 /// Puts the backup's text files into the data directory; a file already there is first moved
 /// into `keepDirectory` under the same relative name. False (and `error`) when it fails.

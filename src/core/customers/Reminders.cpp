@@ -12,6 +12,9 @@
 #include <QFile>
 #include <QLocale>
 #include <QRegularExpression>
+#include "platform/SafeFile.h"
+#include "store/Store.h"
+
 #include <QSaveFile>
 
 #include <algorithm>
@@ -562,9 +565,11 @@ BatchResult ReminderLetters::runBatch(const BatchOptions &o)
             return LayOutReminderLetters(toPrint, surface, *layout);
         })
                                        : QByteArray();
-        QSaveFile f(o.pdfFile);
-        if (pdf.isEmpty() || !f.open(QIODevice::WriteOnly) || f.write(pdf) != pdf.size() || !f.commit())
+        QString why;
+        if (pdf.isEmpty())
             result.error = QStringLiteral("Cannot write %1").arg(o.pdfFile);
+        else if (!platform::WriteFileSafely(o.pdfFile, pdf, ctx.store.location().protectedFiles(), &why))
+            result.error = QStringLiteral("Cannot write %1: %2").arg(o.pdfFile, why);
     }
     return result;
 }

@@ -47,7 +47,10 @@ Outcome writeExport(HistoryContext &ctx, const QString &name, const QByteArray &
 {
     const QString path = pathOut && !pathOut->isEmpty() ? *pathOut : reportsPath(ctx, name);
     QString error;
-    if (!platform::WriteFileSafely(path, contents, ctx.protect, &error)) {
+    // A path the caller chose may not be one of the store's files; the reports folder may lie
+    // inside the data directory, so its fixed names are written there as before.
+    const bool chosen = pathOut && !pathOut->isEmpty();
+    if (!platform::WriteFileSafely(path, contents, chosen ? ctx.protect : platform::ProtectedFiles{}, &error)) {
         const QString message = S("Cannot write ") + path + S(": ") + error;
         ctx.prompter.error(message);
         return Outcome::refused(message);
@@ -255,8 +258,8 @@ Outcome WriteChequeList(HistoryContext &ctx, QDate start, QDate end, bool delete
     const QString folder = directory.isEmpty() ? ctx.reportsDirectory : directory;
     const QString path = QDir(folder.isEmpty() ? QDir::currentPath() : folder).filePath(ChequeFileName(ctx.clock.today()));
     QString error;
-    if (!platform::WriteFileSafely(path, ChequeListText(rows, start, end, ctx.dateFormat, ctx.currencySymbol), ctx.protect,
-                                   &error)) {
+    if (!platform::WriteFileSafely(path, ChequeListText(rows, start, end, ctx.dateFormat, ctx.currencySymbol),
+                                   directory.isEmpty() ? platform::ProtectedFiles{} : ctx.protect, &error)) {
         const QString message = S("Cannot write ") + path + S(": ") + error;
         ctx.prompter.error(message);
         return Outcome::refused(message);

@@ -8,6 +8,9 @@
 #include "store/Store.h"
 
 #include <QFile>
+#include "platform/SafeFile.h"
+#include "store/Store.h"
+
 #include <QSaveFile>
 
 #include <algorithm>
@@ -441,9 +444,9 @@ std::optional<int> JobLibrary::makeFromInvoice(const QString &lineTable, int inv
 Outcome JobLibrary::exportPartsList(int jobNo, const QString &file, JobTerms terms)
 {
     const QString text = PartsListText(priced(jobNo, terms));
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly) || out.write(text.toUtf8()) < 0 || !out.commit())
-        return Outcome::refused(S("The file %1 could not be written: %2").arg(file, out.errorString()));
+    QString why;
+    if (!platform::WriteFileSafely(file, text.toUtf8(), m_ctx.store.location().protectedFiles(), &why))
+        return Outcome::refused(S("The file %1 could not be written: %2").arg(file, why));
     m_ctx.writeLog(S("JOB EXPORTED as a list of parts to ") + file);
     return Outcome::done();
 }

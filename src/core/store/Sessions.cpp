@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace lumora::store {
@@ -26,32 +27,22 @@ const QString kRunAloneKey = QStringLiteral("run alone");
 /// SQLite: every session keeps an open-file-description write lock on "<data>/.sessions/<id>.lock".
 /// OFD locks conflict between two descriptors even in one process, and the kernel drops them
 /// when the process dies.
+///
+/// A session file can be deleted while its program runs (a clean-up by hand, a stray script): the
+/// program still holds its lock, but on a file no path names any more. So a program re-creates and
+/// re-locks its own file whenever it finds it gone, and a session whose file is missing or free is
+/// only taken for dead when its registered process no longer has that file open either.
 class FileLiveness final : public SessionLiveness {
 public:
-    explicit FileLiveness(const QString &dataDirectory)
-        : m_dir(QDir(dataDirectory).filePath(QStringLiteral(".sessions"))) {}
+    FileLiveness(Store &store, const QString &dataDirectory)
+        : m_store(store), m_dir(QDir(dataDirectory).filePath(QStringLiteral(".sessions"))) {}
     ~FileLiveness() override
     {
         for (int fd : std::as_const(m_held))
             ::close(fd);
     }
 
-    void hold(qint64 id) override
-    {
-        QDir().mkpath(m_dir);
-        const QByteArray path = QFile::encodeName(fileOf(id));
-        const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-        if (fd < 0)
-            throw StoreError(QStringLiteral("Cannot create the session file ") + fileOf(id));
-        struct flock fl = {};
-        fl.l_type = F_WRLCK;
-        fl.l_whence = SEEK_SET;
-        if (::fcntl(fd, F_OFD_SETLK, &fl) != 0) {
-            ::close(fd);
-            throw StoreError(QStringLiteral("Cannot lock the session file ") + fileOf(id));
-        }
-        m_held.insert(id, fd);
-    }
+    void hold(qint64 id) override { m_held.insert(id, lockedFile(id)); }
 
     void release(qint64 id) override
     {
@@ -65,18 +56,21 @@ public:
 
     bool isAlive(qint64 id) override
     {
+        restoreOwnFiles();
         if (m_held.contains(id))
             return true;
         const QByteArray path = QFile::encodeName(fileOf(id));
         const int fd = ::open(path.constData(), O_RDWR | O_CLOEXEC);
-        if (fd < 0)
-            return false; // no file: the session ended or never started here
-        struct flock fl = {};
-        fl.l_type = F_WRLCK;
-        fl.l_whence = SEEK_SET;
-        const bool alive = ::fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
-        ::close(fd);
-        return alive;
+        if (fd >= 0) {
+            struct flock fl = {};
+            fl.l_type = F_WRLCK;
+            fl.l_whence = SEEK_SET;
+            const bool locked = ::fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
+            ::close(fd);
+            if (locked)
+                return true;
+        }
+        return processHoldsFile(id);
     }
 
     void forget(qint64 id) override { QFile::remove(fileOf(id)); }
@@ -98,6 +92,79 @@ public:
 
 private:
     QString fileOf(qint64 id) const { return m_dir + QStringLiteral("/%1.lock").arg(id); }
+
+    /// Opens (creating it when needed) and locks the session's file; returns the descriptor.
+    int lockedFile(qint64 id) const
+    {
+        QDir().mkpath(m_dir);
+        const QByteArray path = QFile::encodeName(fileOf(id));
+        const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0)
+            throw StoreError(QStringLiteral("Cannot create the session file ") + fileOf(id));
+        struct flock fl = {};
+        fl.l_type = F_WRLCK;
+        fl.l_whence = SEEK_SET;
+        if (::fcntl(fd, F_OFD_SETLK, &fl) != 0) {
+            ::close(fd);
+            throw StoreError(QStringLiteral("Cannot lock the session file ") + fileOf(id));
+        }
+        return fd;
+    }
+
+    /// Puts back the file of a session of this program that was deleted or replaced, so that the
+    /// lock it holds is again on the file its name gives.
+    void restoreOwnFiles()
+    {
+        for (auto it = m_held.begin(); it != m_held.end(); ++it) {
+            struct stat held = {};
+            struct stat named = {};
+            const QByteArray path = QFile::encodeName(fileOf(it.key()));
+            if (::fstat(*it, &held) == 0 && ::stat(path.constData(), &named) == 0 && held.st_dev == named.st_dev
+                && held.st_ino == named.st_ino)
+                continue;
+            if (::stat(path.constData(), &named) == 0)
+                ::unlink(path.constData()); // a stranger's file under our name: it locks nothing of ours
+            try {
+                const int fd = lockedFile(it.key());
+                ::close(*it);
+                *it = fd;
+            } catch (const StoreError &e) {
+                // Keep the old lock: this program's own checks still know it is alive.
+                qWarning("%s", qPrintable(e.message()));
+            }
+        }
+    }
+
+    /// Whether the program registered for the session still has the session's file open (also
+    /// when the file has been deleted). Every workstation of an SQLite store runs on this machine.
+    bool processHoldsFile(qint64 id)
+    {
+        QSqlQuery q = m_store.exec(QStringLiteral("SELECT \"Process\" FROM \"_Session\" WHERE \"Id\" = ?"), {id});
+        const qint64 pid = q.next() ? q.value(0).toLongLong() : 0;
+        m_store.finishRead(q);
+        if (pid <= 0)
+            return false;
+        const QString dir = QDir(m_dir).canonicalPath(); // how the kernel names open files
+        if (dir.isEmpty())
+            return false;
+        const QString own = dir + QStringLiteral("/%1.lock").arg(id);
+        const QString deleted = own + QStringLiteral(" (deleted)");
+        const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+        const QStringList entries = fds.entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot);
+        for (const QString &entry : entries) {
+            char target[4096];
+            const QByteArray link = QFile::encodeName(fds.filePath(entry));
+            const ssize_t n = ::readlink(link.constData(), target, sizeof target - 1);
+            if (n <= 0)
+                continue;
+            const QString name = QFile::decodeName(QByteArray(target, int(n)));
+            if (name == own || name == deleted)
+                return true;
+        }
+        return false;
+    }
+
+    Store &m_store;
     QString m_dir;
     QHash<qint64, int> m_held;
 };
@@ -158,7 +225,7 @@ Sessions::~Sessions()
 std::unique_ptr<SessionLiveness> Sessions::makeLiveness()
 {
     if (m_store.isSQLite())
-        return std::make_unique<FileLiveness>(m_store.location().dataDirectory);
+        return std::make_unique<FileLiveness>(m_store, m_store.location().dataDirectory);
     return std::make_unique<AdvisoryLiveness>(m_store);
 }
 
@@ -273,7 +340,7 @@ QList<qint64> Sessions::deadSessionIds(Store &store)
 {
     std::unique_ptr<SessionLiveness> liveness;
     if (store.isSQLite())
-        liveness = std::make_unique<FileLiveness>(store.location().dataDirectory);
+        liveness = std::make_unique<FileLiveness>(store, store.location().dataDirectory);
     else
         liveness = std::make_unique<AdvisoryLiveness>(store);
     QList<qint64> ids;

@@ -2,6 +2,8 @@
 #include "jobs/JobWindows.h"
 
 #include "app/SystemSettings.h"
+#include "app/TypedNumbers.h"
+#include "app/WidgetPrompter.h"
 #include "jobs/JobQuotation.h"
 #include "platform/Clock.h"
 #include "platform/Prompter.h"
@@ -219,12 +221,27 @@ jobs::JobLine JobItemDialog::line() const
     l.partId.clear();
     l.stockNo = m_partNo->text().trimmed().toUpper();
     l.description = m_description->text();
-    l.quantity = RoundMoney(2, m_quantity->text().trimmed().toDouble());
-    l.unitPrice = Money::fromDouble(m_price->text().trimmed().toDouble()).rounded(2);
-    l.costPrice = Money::fromDouble(m_cost->text().trimmed().toDouble()).rounded(2);
+    TypedNumbers typed;
+    l.quantity = RoundMoney(2, typed.number(m_quantity, S("Quantity"), 0.0).value_or(0.0));
+    l.unitPrice = Money::fromDouble(typed.number(m_price, S("Price"), 0.0).value_or(0.0)).rounded(2);
+    l.costPrice = Money::fromDouble(typed.number(m_cost, S("Cost"), 0.0).value_or(0.0)).rounded(2);
     l.type = m_type->currentData().toString();
     l.vatCode = m_vat->text().trimmed().toLower();
     return l;
+}
+
+void JobItemDialog::accept()
+{
+    TypedNumbers typed;
+    typed.number(m_quantity, S("Quantity"), 0.0);
+    typed.number(m_price, S("Price"), 0.0);
+    typed.number(m_cost, S("Cost"), 0.0);
+    if (typed.refused()) {
+        WidgetPrompter(this).error(typed.refusal());
+        typed.focusRefused();
+        return;
+    }
+    QDialog::accept();
 }
 
 void JobItemDialog::keyPressEvent(QKeyEvent *event)

@@ -109,6 +109,9 @@ public:
     QLineEdit *quantityEdit() const { return m_quantity; }
     QLineEdit *priceEdit() const { return m_price; }
 
+    /// Refuses (naming the field) a quantity, price or cost that is not a number.
+    void accept() override;
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
 

@@ -8,6 +8,7 @@
 #include "platform/Prompter.h"
 #include "platform/Registry.h"
 #include "sales/DocumentPrint.h"
+#include "store/Store.h"
 #include "store/StoreError.h"
 
 #include <QDir>
@@ -90,6 +91,7 @@ void DesktopDocumentPrinter::output(sales::DocumentPrint &printout, int copies, 
         DocumentPreviewDialog preview(printout.jobTitle(),
                                       [&](print::Surface &surface) { return printout.draw(surface, copies, firstIsCopy); },
                                       m_parent);
+        preview.setProtectedFiles(m_s.store.location().protectedFiles());
         preview.exec();
         return;
     }
@@ -140,7 +142,7 @@ void DesktopDocumentPrinter::saveAsPdf(sales::DocumentPrint &printout, int copie
     QString error;
     if (!render::RenderDocumentToPdf(file, printout.jobTitle(),
                                      [&](print::Surface &surface) { return printout.draw(surface, copies, firstIsCopy); },
-                                     &error)) {
+                                     &error, nullptr, m_s.store.location().protectedFiles())) {
         m_s.prompter.error(error);
         return;
     }

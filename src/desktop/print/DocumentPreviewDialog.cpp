@@ -75,7 +75,7 @@ bool DocumentPreviewDialog::printTo(QPrinter &printer)
 
 bool DocumentPreviewDialog::saveAsPdf(const QString &file, QString *error)
 {
-    return render::RenderDocumentToPdf(file, m_title, m_draw, error);
+    return render::RenderDocumentToPdf(file, m_title, m_draw, error, nullptr, m_protect);
 }
 
 void DocumentPreviewDialog::choosePrinterAndPrint()

@@ -3,6 +3,8 @@
 
 #include "DocumentRender.h"
 
+#include "platform/SafeFile.h"
+
 #include <QDialog>
 #include <QPrinter>
 
@@ -26,6 +28,8 @@ public:
     bool printTo(QPrinter &printer);
     /// Writes the printout as a PDF file.
     bool saveAsPdf(const QString &file, QString *error = nullptr);
+    /// Files a PDF saved from the preview may not replace (the store and its data directory).
+    void setProtectedFiles(const platform::ProtectedFiles &protect) { m_protect = protect; }
 
 private:
     void updatePageLabel();
@@ -38,6 +42,7 @@ private:
     QPrintPreviewWidget *m_preview = nullptr;
     QLabel *m_pageLabel = nullptr;
     QAction *m_print = nullptr;
+    platform::ProtectedFiles m_protect;
 };
 
 } // namespace lumora::desktop

@@ -84,7 +84,7 @@ bool ReportPreviewDialog::printTo(QPrinter &printer)
 
 bool ReportPreviewDialog::saveAsPdf(const QString &file, QString *error)
 {
-    return render::RenderToPdf(m_report, file, m_context, error);
+    return render::RenderToPdf(m_report, file, m_context, error, nullptr, m_protect);
 }
 
 void ReportPreviewDialog::choosePrinterAndPrint()

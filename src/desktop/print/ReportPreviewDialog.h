@@ -3,6 +3,8 @@
 
 #include "print/Report.h"
 
+#include "platform/SafeFile.h"
+
 #include <QDialog>
 #include <QPrinter>
 
@@ -34,6 +36,8 @@ public:
     bool printTo(QPrinter &printer);
     /// Writes the report as a PDF file (no log line: nothing was printed).
     bool saveAsPdf(const QString &file, QString *error = nullptr);
+    /// Files a PDF saved from the preview may not replace (the store and its data directory).
+    void setProtectedFiles(const platform::ProtectedFiles &protect) { m_protect = protect; }
 
     QAction *zoomInAction() const { return m_zoomIn; }
     QAction *nextPageAction() const { return m_next; }
@@ -55,6 +59,7 @@ private:
     QAction *m_zoomIn = nullptr;
     QAction *m_next = nullptr;
     QAction *m_print = nullptr;
+    platform::ProtectedFiles m_protect;
 };
 
 /// Preview: shows the report in the preview window and returns when the window is closed.

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "purchasing/GoodsInWindow.h"
 
+#include "app/TypedNumbers.h"
+
 #include "platform/Prompter.h"
 
 #include <QCheckBox>
@@ -231,7 +233,8 @@ purchasing::GoodsReceipt GoodsInWindow::receipt() const
     purchasing::GoodsReceipt r;
     r.orderNo = m_form ? m_form->line.orderNo : 0;
     r.documentNo = m_document->text().trimmed();
-    r.received = int(m_receiving->text().trimmed().toDouble());
+    TypedNumbers typed;
+    r.received = int(typed.whole(m_receiving, QStringLiteral("Receiving"), 0, 9999999, 0).value_or(0));
     r.cost = moneyOf(m_cost).value_or(Money());
     r.retail = moneyOf(m_retail);
     r.trade = moneyOf(m_trade);
@@ -240,7 +243,7 @@ purchasing::GoodsReceipt GoodsInWindow::receipt() const
     r.bin = m_bin->text().trimmed();
     r.vatDescription = m_vat->currentText();
     if (!m_weight->text().trimmed().isEmpty())
-        r.weight = m_weight->text().trimmed().toDouble();
+        r.weight = typed.number(m_weight, QStringLiteral("Weight")).value_or(0.0);
     r.lock = m_lock->isChecked();
     return r;
 }
@@ -250,6 +253,15 @@ void GoodsInWindow::acceptReceipt()
     if (!m_form)
         return reject();
     leaveField();
+    TypedNumbers typed;
+    typed.whole(m_receiving, QStringLiteral("Receiving"), 0, 9999999, 0);
+    if (!m_weight->text().trimmed().isEmpty())
+        typed.number(m_weight, QStringLiteral("Weight"));
+    if (typed.refused()) {
+        m_ctx.prompter.warn(typed.refusal());
+        typed.focusRefused();
+        return;
+    }
     const purchasing::GoodsReceipt r = receipt();
     if (const purchasing::GoodsCheck c = GoodsIn::check(r); !c.ok()) {
         m_ctx.prompter.warn(c.message);

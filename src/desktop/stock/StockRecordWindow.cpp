@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "stock/StockRecordWindow.h"
 
+#include "app/TypedNumbers.h"
 #include "platform/Clock.h"
 #include "platform/Prompter.h"
 #include "platform/Shell.h"
@@ -405,20 +406,36 @@ void StockRecordWindow::focusField(StockField field)
         m_vat->showPopup();
 }
 
-void StockRecordWindow::commitPlainFields()
+bool StockRecordWindow::commitPlainFields()
 {
+    // Numbers typed are read strictly: a value that is not one is refused, naming the field.
+    desktop::TypedNumbers typed;
+    auto whole = [&typed](QLineEdit *box, const QString &field) {
+        const auto v = typed.whole(box, field, 0, 9999999, -1);
+        return !v || *v < 0 ? QVariant() : QVariant(int(*v));
+    };
+    const QVariant minimum = whole(m_minimum, QStringLiteral("Minimum Stock"));
+    const QVariant buyIn = whole(m_buyIn, QStringLiteral("Buy in lots of"));
+    const QVariant sellIn = whole(m_sellIn, QStringLiteral("SellQty"));
+    const auto weight = typed.number(m_weight, QStringLiteral("Weight"), 0.0);
+    if (typed.refused()) {
+        m_ctx.prompter.warn(typed.refusal());
+        typed.focusRefused();
+        return false;
+    }
     m_editor.setValue(QStringLiteral("Description"), m_description->text());
-    m_editor.setValue(QStringLiteral("Minimum Stock"), m_minimum->text().isEmpty() ? QVariant() : QVariant(m_minimum->text().toInt()));
-    m_editor.setValue(QStringLiteral("Buy in lots of"), m_buyIn->text().isEmpty() ? QVariant() : QVariant(m_buyIn->text().toInt()));
-    m_editor.setValue(QStringLiteral("SellQty"), m_sellIn->text().isEmpty() ? QVariant() : QVariant(m_sellIn->text().toInt()));
+    m_editor.setValue(QStringLiteral("Minimum Stock"), minimum);
+    m_editor.setValue(QStringLiteral("Buy in lots of"), buyIn);
+    m_editor.setValue(QStringLiteral("SellQty"), sellIn);
     m_editor.setValue(QStringLiteral("Retail Price"), moneyValue(m_retail->text()));
     m_editor.setValue(QStringLiteral("Trade Price"), moneyValue(m_trade->text()));
     m_editor.setValue(QStringLiteral("BasePrice"), moneyValue(m_base->text()));
     m_editor.setValue(QStringLiteral("WebPrice"), moneyValue(m_web->text()));
     m_editor.setValue(QStringLiteral("Bin"), m_bin->text());
-    m_editor.setValue(QStringLiteral("Weight"), m_weight->text().isEmpty() ? QVariant() : QVariant(m_weight->text().toDouble()));
+    m_editor.setValue(QStringLiteral("Weight"), m_weight->text().trimmed().isEmpty() ? QVariant() : QVariant(*weight));
     if (m_vat->currentIndex() >= 0)
         m_editor.setValue(QStringLiteral("Vat Code"), m_vat->currentData());
+    return true;
 }
 
 void StockRecordWindow::closeAndSave()
@@ -430,7 +447,8 @@ void StockRecordWindow::closeAndSave()
         inHandLeft();
     if (Money::fromString(m_cost->text()) != stock::ToMoney(m_editor.value(QStringLiteral("Cost Price"))))
         costLeft();
-    commitPlainFields();
+    if (!commitPlainFields())
+        return;
     const stock::SaveOutcome r = m_editor.save();
     if (r.kind == stock::SaveOutcome::Kind::Saved) {
         accept();
@@ -444,8 +462,14 @@ void StockRecordWindow::inHandLeft()
     if (m_askingReason)
         return;
     const QScopedValueRollback asking(m_askingReason, true);
-    const double typed = m_inHand->text().toDouble();
-    const StockResult r = m_editor.changeStockInHand(typed, ReasonDialog::asker(this));
+    desktop::TypedNumbers numbers;
+    const auto typed = numbers.number(m_inHand, QStringLiteral("Stock In Hand"));
+    if (!typed) {
+        m_ctx.prompter.warn(numbers.refusal());
+        m_inHand->setText(numberText(m_editor.value(QStringLiteral("Stock In Hand"))));
+        return;
+    }
+    const StockResult r = m_editor.changeStockInHand(*typed, ReasonDialog::asker(this));
     if (r != StockResult::Done)
         m_inHand->setText(numberText(m_editor.value(QStringLiteral("Stock In Hand"))));
 }
@@ -463,7 +487,11 @@ void StockRecordWindow::percentLeft()
 {
     if (m_percent->text().isEmpty())
         return;
-    if (m_editor.setMainAgentPercent(m_percent->text().toDouble()) != StockResult::Done) {
+    desktop::TypedNumbers numbers;
+    const auto percent = numbers.number(m_percent, QStringLiteral("Percent"));
+    if (!percent)
+        m_ctx.prompter.warn(numbers.refusal());
+    if (!percent || m_editor.setMainAgentPercent(*percent) != StockResult::Done) {
         const auto main = m_editor.mainAgent();
         m_percent->setText(main.percent ? QString::number(*main.percent, 'g', 15) : QString());
     }

@@ -72,7 +72,7 @@ private:
     void load();
     void applyEditingState();
     void focusField(stock::StockField field);
-    void commitPlainFields();
+    bool commitPlainFields();
     void inHandLeft();
     void costLeft();
     void percentLeft();

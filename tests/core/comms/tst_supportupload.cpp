@@ -33,7 +33,13 @@ from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.servers import FTPServer
 root, tls = sys.argv[1], sys.argv[2] == "tls"
 if tls:
-    from pyftpdlib.handlers import TLS_FTPHandler as Handler
+    from pyftpdlib.handlers import TLS_FTPHandler as Handler, TLS_DTPHandler
+    class DataHandler(TLS_DTPHandler):
+        # The upload opens TLS on the data connection before it sends STOR; the stock handler
+        # takes that early handshake for a client gone and closes the connection.
+        def readable(self):
+            return True if self._ssl_accepting else super().readable()
+    Handler.dtp_handler = DataHandler
     Handler.certfile = sys.argv[3]
     Handler.keyfile = sys.argv[4]
     Handler.tls_control_required = True
@@ -146,11 +152,6 @@ private Q_SLOTS:
 
     void shouldUploadTheVerifiedBackupOverTls()
     {
-        // The TLS test server resets the encrypted data connection that the upload opens after
-        // logging in; until the two agree, the complete upload is not proved here (the refusal
-        // without TLS is).
-        if (!qEnvironmentVariableIsSet("LUMORA_TEST_FTPS_UPLOAD"))
-            QSKIP("the TLS data connection to the test FTP server is not settled yet");
         const QString root = dir.filePath(u"tls-root"_s);
         const int port = startServer(true, root);
         QVERIFY(port > 0);

@@ -8,6 +8,7 @@
 #include "app/HistoryClock.h"
 #include "base/StrictNumber.h"
 #include "check/StoreCheck.h"
+#include "comms/BackupArchive.h"
 #include "platform/SafeFile.h"
 #include "platform/Clock.h"
 #include "store/Csv.h"
@@ -42,6 +43,28 @@ bool hasFault(const check::CheckReport &r, const QString &rule)
 QString describe(const check::CheckReport &r)
 {
     return r.lines().join(QLatin1Char('\n'));
+}
+
+/// Breaks one rule of a sound fixture's books the way a fault in the field would.
+void spoil(Store &s, const QString &change)
+{
+    if (change == QLatin1String("dup"))
+        s.update(S("Histhead"), Row{{S("Invoice No"), 2}}, {Equals(S("Invoice #"), 903)});
+    else if (change == QLatin1String("gap"))
+        s.update(S("Histhead"), Row{{S("Invoice No"), 4}}, {Equals(S("Invoice #"), 903)});
+    else if (change == QLatin1String("nolines"))
+        s.remove(S("HistLine"), {Equals(S("Invoice #"), 902)});
+    else if (change == QLatin1String("total"))
+        s.update(S("Histhead"), Row{{S("Invoice Goods Total"), QVariant::fromValue(Money::fromString(S("9.00")))}},
+                 {Equals(S("Invoice #"), 901)});
+    else if (change == QLatin1String("allocated"))
+        s.update(S("Stock"), Row{{S("Allocated"), 4.0}, {S("Stock In Hand"), 4.0}}, {Equals(S("Part ID"), S("P1"))});
+    else if (change == QLatin1String("inhand"))
+        s.update(S("Stock"), Row{{S("Stock In Hand"), 6.0}}, {Equals(S("Part ID"), S("P1"))});
+    else if (change == QLatin1String("counter"))
+        s.update(S("Sequence"), Row{{S("InvoiceNo"), 3}}, {});
+    else if (change == QLatin1String("session"))
+        s.insert(S("_Session"), Row{{S("Host"), S("COUNTER2")}, {S("User"), S("SUE")}, {S("Process"), 99999}});
 }
 } // namespace
 
@@ -447,6 +470,49 @@ private Q_SLOTS:
         QVERIFY(r.passed.contains(S("allocated")));
     }
 
+    void shouldCallABackupVerifiedOnlyWhenItsBooksAddUp_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("rule");
+        QTest::newRow("drifted allocated") << "allocated" << "allocated";
+        QTest::newRow("duplicated invoice number") << "dup" << "invoice numbers";
+        QTest::newRow("header without lines") << "nolines" << "history totals";
+    }
+    void shouldCallABackupVerifiedOnlyWhenItsBooksAddUp()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, rule);
+        // GIVEN a verified backup of sound books
+        SoundBooks b;
+        QTemporaryDir dir;
+        const QString zip = dir.filePath(S("Backup.zip"));
+        const QDateTime now(QDate(2026, 3, 4), QTime(18, 0));
+        const comms::BackupCheck first = comms::WriteBackup(*b.s, {}, zip, now);
+        QVERIFY2(first.ok, qPrintable(first.message));
+        QFile verified(zip);
+        QVERIFY(verified.open(QIODevice::ReadOnly));
+        const QByteArray verifiedBytes = verified.readAll();
+        verified.close();
+
+        // WHEN the books go wrong and the next backup is taken
+        spoil(*b.s, change);
+        const comms::BackupCheck next = comms::WriteBackup(*b.s, {}, zip, now.addDays(1));
+
+        // THEN it is not called verified, names the fault, and leaves the verified one in place
+        QVERIFY(!next.ok);
+        QVERIFY2(next.message.contains(S("not a verified backup")) && next.message.contains(rule + S(": ")),
+                 qPrintable(next.message));
+        QVERIFY(verified.open(QIODevice::ReadOnly));
+        QCOMPARE(verified.readAll(), verifiedBytes);
+        // AND the faithful copy is kept aside; checking it again finds the same fault
+        QCOMPARE(next.keptAs, comms::UnverifiedBackupName(zip));
+        QTemporaryDir work;
+        const comms::BackupCheck aside = comms::VerifyBackup(next.keptAs, work.path(), b.s->catalogue().version());
+        QVERIFY2(aside.ok, qPrintable(aside.message));
+        const QStringList faults = comms::CheckBackedUpStore(work.path());
+        QVERIFY2(!faults.filter(rule + S(": ")).isEmpty(), qPrintable(faults.join(S("\n"))));
+    }
+
     void shouldNameTheFaultInTheBooks_data()
     {
         QTest::addColumn<QString>("change");
@@ -468,23 +534,7 @@ private Q_SLOTS:
         QFETCH(QString, words);
         SoundBooks b;
         Store &s = *b.s;
-        if (change == QLatin1String("dup"))
-            s.update(S("Histhead"), Row{{S("Invoice No"), 2}}, {Equals(S("Invoice #"), 903)});
-        else if (change == QLatin1String("gap"))
-            s.update(S("Histhead"), Row{{S("Invoice No"), 4}}, {Equals(S("Invoice #"), 903)});
-        else if (change == QLatin1String("nolines"))
-            s.remove(S("HistLine"), {Equals(S("Invoice #"), 902)});
-        else if (change == QLatin1String("total"))
-            s.update(S("Histhead"), Row{{S("Invoice Goods Total"), QVariant::fromValue(Money::fromString(S("9.00")))}},
-                     {Equals(S("Invoice #"), 901)});
-        else if (change == QLatin1String("allocated"))
-            s.update(S("Stock"), Row{{S("Allocated"), 4.0}, {S("Stock In Hand"), 4.0}}, {Equals(S("Part ID"), S("P1"))});
-        else if (change == QLatin1String("inhand"))
-            s.update(S("Stock"), Row{{S("Stock In Hand"), 6.0}}, {Equals(S("Part ID"), S("P1"))});
-        else if (change == QLatin1String("counter"))
-            s.update(S("Sequence"), Row{{S("InvoiceNo"), 3}}, {});
-        else if (change == QLatin1String("session"))
-            s.insert(S("_Session"), Row{{S("Host"), S("COUNTER2")}, {S("User"), S("SUE")}, {S("Process"), 99999}});
+        spoil(s, change);
         const check::CheckReport r = check::CheckStore(s);
         QVERIFY(!r.sound());
         QVERIFY2(hasFault(r, rule), qPrintable(describe(r)));

@@ -102,6 +102,14 @@ private Q_SLOTS:
         QTest::newRow("quantity with a decimal comma") << QStringList{S("stock"), S("adjust"), S("P1"), S("--qty"),
                                                                       S("12,5"), S("--reason"), S("COUNT")}
                                                        << "decimal point";
+        QTest::newRow("line number nan") << QStringList{S("document"), S("delete-line"), S("950"), S("nan")}
+                                         << "LINE#: \"nan\"";
+        QTest::newRow("count with a comma") << QStringList{S("sequence"), S("next"), S("Invoice #"), S("--count"), S("1,5")}
+                                            << "--count: \"1,5\"";
+        QTest::newRow("received part of a unit")
+            << QStringList{S("goods"), S("receive"), S("--order-line"), S("1"), S("--qty"), S("2.5"), S("--cost"),
+                           S("1.00"), S("--document"), S("D1")}
+            << "--qty: \"2.5\"";
     }
     void shouldRefuseBadOptionsBeforeTouchingTheStore()
     {

@@ -7,6 +7,8 @@
 #include "store/Sessions.h"
 #include "store/Store.h"
 
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QSet>
 #include <QTest>
@@ -65,6 +67,43 @@ private Q_SLOTS:
         // A database server sees the killed program's connection close a moment later.
         QTRY_VERIFY_WITH_TIMEOUT(mine.tryLock(QStringLiteral("Invhead"), QStringLiteral("1001")), 5000);
         QCOMPARE(mine.liveSessionCount(), 1);
+    }
+
+    void shouldKeepALiveWorkstationsLocks_WhenItsSessionFileIsDeleted()
+    {
+        if (TestStore::backendFromEnvironment() != TestStore::Backend::SQLite)
+            QSKIP("Session files are kept on SQLite only");
+        // GIVEN a workstation holding a record, whose session file somebody deletes
+        TestStore ts;
+        auto s = ts.open();
+        InitializeStore(*s);
+        QProcess holder;
+        startAdmin(holder, ts, {QStringLiteral("lock"), QStringLiteral("hold"), QStringLiteral("Invhead"), QStringLiteral("1001")});
+        QVERIFY(holder.waitForReadyRead(15000));
+        QCOMPARE(holder.readLine().trimmed(), QByteArray("held"));
+        const QDir files(QDir(ts.dataDirectory()).filePath(QStringLiteral(".sessions")));
+        const QStringList before = files.entryList(QDir::Files);
+        QCOMPARE(before.size(), 1);
+        QVERIFY(QFile::remove(files.filePath(before.first())));
+
+        // WHEN another workstation wants the record and counts the workstations
+        Sessions mine(*s, {QStringLiteral("bay2"), QStringLiteral("bob"), 2, m_clock.now()}, m_clock);
+        // THEN the running one still holds it
+        QVERIFY(!mine.tryLock(QStringLiteral("Invhead"), QStringLiteral("1001")));
+        QCOMPARE(mine.liveSessionCount(), 2);
+
+        // AND a program whose own file was deleted puts it back on its next check
+        const QString own = files.filePath(QStringLiteral("%1.lock").arg(mine.id()));
+        QVERIFY(QFile::remove(own));
+        QCOMPARE(mine.liveSessionCount(), 2);
+        QVERIFY(QFile::exists(own));
+
+        // AND once the holder is killed, its lock is taken over and nothing of it is left behind
+        holder.kill();
+        QVERIFY(holder.waitForFinished(10000));
+        QVERIFY(mine.tryLock(QStringLiteral("Invhead"), QStringLiteral("1001")));
+        QCOMPARE(mine.liveSessionCount(), 1);
+        QCOMPARE(files.entryList(QDir::Files), QStringList{QStringLiteral("%1.lock").arg(mine.id())});
     }
 
     void shouldDrawDistinctConsecutiveNumbersFromTwoProcesses()
