@@ -45,7 +45,7 @@ struct ReportParts {
     const AppContext &app() const { return window.services().ctx; }
     store::Store &store() const { return stock.store; }
     QString company() const { return app().settings ? app().settings->company : QString(); }
-    QChar currency() const { return app().settings ? app().settings->currencySymbol : QLatin1Char('$'); }
+    QString currency() const { return app().settings ? app().settings->currencySymbol : QStringLiteral("$"); }
     QString dateFormat() const { return app().settings ? app().settings->dateFormat : S("dd/MM/yyyy"); }
     QString reportsDirectory() const { return app().settings ? app().settings->dirs.reports : QDir::homePath(); }
 

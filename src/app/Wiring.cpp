@@ -208,7 +208,7 @@ Wiring::Wiring(desktop::MainWindow &window) : m(std::make_unique<Parts>())
         es.refreshList = [list] { list->refresh(); };
     }
     if (ctx.settings) {
-        const QChar symbol = ctx.settings->currencySymbol;
+        const QString symbol = ctx.settings->currencySymbol;
         list->setMoneyFormat([symbol](Money m) { return print::FormatMoney(m, 0, QString(symbol)); });
     }
     {
@@ -331,7 +331,7 @@ Wiring::Wiring(desktop::MainWindow &window) : m(std::make_unique<Parts>())
     window.setHandler(QStringLiteral("&Reports/&Accounts/Cash Sales Analysis"), [&store, &clock, &window, askPassword] {
         if (!askPassword())
             return;
-        const QChar symbol = window.services().ctx.settings ? window.services().ctx.settings->currencySymbol : QLatin1Char('$');
+        const QString symbol = window.services().ctx.settings ? window.services().ctx.settings->currencySymbol : QStringLiteral("$");
         desktop::CashSalesDialog dialog(store, clock, symbol, &window);
         dialog.exec();
     });

@@ -124,7 +124,7 @@ int main(int argc, char *argv[])
     // Kingdom's conventions when the locale names no country.
     const lumora::Conventions local = lumora::LocaleConventions(QLocale());
     env.localeDateFormat = local.dateFormat;
-    env.currencySymbol = local.currencySymbol.at(0);
+    env.currencySymbol = local.currencySymbol;
 
     lumora::StartupHooks hooks;
     hooks.chooseBranch = [&prompter](lumora::AppContext &ctx) {

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace lumora::platform {
 class Registry;
@@ -106,6 +107,10 @@ private:
     QList<QCommandLineOption> m_options;
 };
 
+/// One line of standard input, without its line end.
+QString LineFromStdin();
+/// A password given on standard input: one line when --password-stdin is set, otherwise nullopt.
+std::optional<QString> PasswordFromStdin(AdminContext &c);
 /// The access password for a guarded command: true when none is set, otherwise read from
 /// standard input with --password-stdin (never from the command line) and checked.
 bool AccessPasswordFromStdin(AdminContext &c);

@@ -149,8 +149,7 @@ int cmdPassword(AdminContext &c)
             return c.out->finish(Failed, S("Cannot read ") + f.fileName());
         entry = QString::fromUtf8(f.readLine());
     } else {
-        QTextStream in(stdin);
-        entry = in.readLine();
+        entry = LineFromStdin();
     }
     while (entry.endsWith(QLatin1Char('\n')) || entry.endsWith(QLatin1Char('\r')))
         entry.chop(1);
@@ -192,7 +191,7 @@ int cmdStartupCheck(AdminContext &c)
     env.version = platform::ExecutableVersion();
     const Conventions local = LocaleConventions(QLocale());
     env.localeDateFormat = local.dateFormat;
-    env.currencySymbol = local.currencySymbol.at(0);
+    env.currencySymbol = local.currencySymbol;
     Startup startup(env);
     QStringList stages;
     auto progress = [&](double, const QString &status) {

@@ -42,23 +42,6 @@ int cmdCheck(AdminContext &c)
 
 } // namespace
 
-bool AccessPasswordFromStdin(AdminContext &c)
-{
-    AccessPassword password(*c.store, *c.prompter, [&c](const QString &) -> std::optional<QString> {
-        if (!c.isSet(QStringLiteral("password-stdin")))
-            return std::nullopt;
-        QTextStream in(stdin);
-        return in.readLine();
-    });
-    if (!password.isSet())
-        return true;
-    if (!c.isSet(QStringLiteral("password-stdin"))) {
-        c.out->line(QStringLiteral("The access password is needed: give it on standard input with --password-stdin"));
-        return false;
-    }
-    return password.ask();
-}
-
 int cmdHistoryRedate(AdminContext &c)
 {
     const QString usage = QStringLiteral("usage: history redate INVOICE-NO --date YYYY-MM-DD [--password-stdin]");

@@ -75,28 +75,9 @@ struct CustomerRun {
                 activityLog.write(entry);
             logged.append(entry);
         };
-        ctx.askSystemPassword = [this] { return passwordGiven(); };
+        ctx.askSystemPassword = [this] { return AccessPasswordFromStdin(c); };
     }
 
-
-    /// The access password: with one set, it is read from standard input (--password-stdin) and
-    /// checked; it is never taken from the command line, where other users could read it.
-    bool passwordGiven()
-    {
-        AccessPassword password(*c.store, *c.prompter, [this](const QString &) -> std::optional<QString> {
-            if (!c.isSet(QStringLiteral("password-stdin")))
-                return std::nullopt;
-            QTextStream in(stdin);
-            return in.readLine();
-        });
-        if (!password.isSet())
-            return true;
-        if (!c.isSet(QStringLiteral("password-stdin"))) {
-            c.out->line(QStringLiteral("The access password is needed: give it on standard input with --password-stdin"));
-            return false;
-        }
-        return password.ask();
-    }
 
     int finish(const Outcome &o, int okCode = Ok)
     {

@@ -68,29 +68,10 @@ struct HistoryRun {
             activityLog.write(entry);
             logged.append(entry);
         };
-        ctx.askPassword = [this] { return passwordGiven(); };
+        ctx.askPassword = [this] { return AccessPasswordFromStdin(c); };
         const QString symbol = QLocale().currencySymbol();
         ctx.currencySymbol = symbol.isEmpty() ? S("$") : symbol.left(1);
         ctx.dateFormat = FourDigitYearDateFormat(QLocale().dateFormat(QLocale::ShortFormat));
-    }
-
-    /// The access password: with one set, it is read from standard input (--password-stdin) and
-    /// checked; it is never taken from the command line, where other users could read it.
-    bool passwordGiven()
-    {
-        AccessPassword password(*c.store, *c.prompter, [this](const QString &) -> std::optional<QString> {
-            if (!c.isSet(S("password-stdin")))
-                return std::nullopt;
-            QTextStream in(stdin);
-            return in.readLine();
-        });
-        if (!password.isSet())
-            return true;
-        if (!c.isSet(S("password-stdin"))) {
-            c.out->line(S("The access password is needed: give it on standard input with --password-stdin"));
-            return false;
-        }
-        return password.ask();
     }
 
     int finish(const Outcome &o)

@@ -53,7 +53,7 @@ int cmdStartOfDay(AdminContext &c)
     env.version = platform::ExecutableVersion();
     const Conventions local = LocaleConventions(QLocale());
     env.localeDateFormat = local.dateFormat;
-    env.currencySymbol = local.currencySymbol.at(0);
+    env.currencySymbol = local.currencySymbol;
     StartupHooks hooks;
     hooks.startOfDay = [](AppContext &ctx, const platform::Progress &progress) {
         housekeeping::RunStartOfDay(ctx, progress);

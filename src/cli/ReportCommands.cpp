@@ -64,7 +64,7 @@ struct Run {
     AdminContext &c;
     QString company;
     Conventions conventions;
-    QChar symbol() const { return conventions.currencySymbol.isEmpty() ? QLatin1Char('$') : conventions.currencySymbol.at(0); }
+    QString symbol() const { return conventions.currencySymbol.isEmpty() ? QStringLiteral("$") : conventions.currencySymbol; }
 
     int usage(const QString &text) { return c.out->finish(Usage, S("usage: report ") + text); }
 

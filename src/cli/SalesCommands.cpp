@@ -375,25 +375,6 @@ private:
     QHash<QString, platform::Answer> m_answers;
 };
 
-/// The access password: with one set, it is read from standard input (--password-stdin) and
-/// checked; it is never taken from the command line, where other users could read it.
-bool accessPasswordGiven(AdminContext &c)
-{
-    AccessPassword password(*c.store, *c.prompter, [&c](const QString &) -> std::optional<QString> {
-        if (!c.isSet(S("password-stdin")))
-            return std::nullopt;
-        QTextStream in(stdin);
-        return in.readLine();
-    });
-    if (!password.isSet())
-        return true;
-    if (!c.isSet(S("password-stdin"))) {
-        c.out->line(S("The access password is needed: give it on standard input with --password-stdin"));
-        return false;
-    }
-    return password.ask();
-}
-
 /// The messages shown, one line each, for a refusal that has no text of its own.
 QString lastMessage(AdminContext &c, const QString &fallback)
 {
@@ -795,7 +776,7 @@ int cmdDocumentDelete(AdminContext &c)
     EditorRun run(c);
     sales::EditorServices es = run.services(&prompter);
     const sales::DeleteDocumentResult result = sales::DeleteOpenDocument(
-        es, invoiceNo, [&c] { return accessPasswordGiven(c); }, platform::ComputerName());
+        es, invoiceNo, [&c] { return AccessPasswordFromStdin(c); }, platform::ComputerName());
     c.out->object.insert(S("Invoice #"), invoiceNo);
     c.out->object.insert(S("log"), run.logged);
     c.out->object.insert(S("messages"), QJsonArray::fromStringList(c.prompter->messages()));

@@ -240,10 +240,8 @@ int cmdRemindersMailSetup(AdminContext &c)
         s.senderName = c.option(S("sender-name"));
     if (!platform::IsValidMailAddress(s.sender) || !platform::IsSafeHeaderText(s.senderName))
         return c.out->finish(Refused, S("The sender address is not a valid e-mail address"));
-    if (c.isSet(S("password-stdin"))) {
-        QTextStream in(stdin);
-        s.password = in.readLine();
-    }
+    if (const auto password = PasswordFromStdin(c))
+        s.password = *password;
     if (!customers::WriteMailServer(*c.registry, run.vault, s))
         return c.out->finish(Failed, S("The e-mail settings could not be saved"));
     c.out->object.insert(S("host"), s.host);

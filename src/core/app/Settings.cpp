@@ -234,9 +234,8 @@ RegistryStartResult ApplyWorkstationDefaults(platform::Registry &registry, const
     return r;
 }
 
-QStringList DeadStockCaptions(QChar s)
+QStringList DeadStockCaptions(const QString &c)
 {
-    const QString c(s);
     return {QStringLiteral("never sold (over ") + c + QStringLiteral("10)"),
             QStringLiteral("Over ") + c + QStringLiteral("500"),
             QStringLiteral("Over ") + c + QStringLiteral("200"),

@@ -70,7 +70,7 @@ struct AppSettings {
     Directories dirs;
     QString partPrefix;       ///< System "Part Prefix"
     QString company;          ///< System "Company"
-    QChar currencySymbol = QLatin1Char('$');
+    QString currencySymbol = QStringLiteral("$");
     QString dateFormat = QStringLiteral("dd/MM/yyyy"); ///< short date format with a 4-digit year
     quint32 windowColour = kWindowColour;
     QString computerName;
@@ -148,6 +148,6 @@ inline const QString kBackup = QStringLiteral("Backup");
 } // namespace setting
 
 /// Captions of the dead-stock report menus, built with the currency symbol.
-QStringList DeadStockCaptions(QChar currencySymbol);
+QStringList DeadStockCaptions(const QString &currencySymbol);
 
 } // namespace lumora

@@ -411,7 +411,7 @@ Startup::Result Startup::createData(const platform::Progress &progress)
             *m_store, {QString(m_env.currencySymbol), FourDigitYearDateFormat(m_env.localeDateFormat)});
         m_settings.dateFormat = conventions.dateFormat;
         m_settings.currencySymbol = conventions.currencySymbol.isEmpty() ? m_env.currencySymbol
-                                                                         : conventions.currencySymbol.at(0);
+                                                                         : conventions.currencySymbol;
         if (!QDir().mkpath(m_settings.dirs.privateDir) || !QFileInfo(m_settings.dirs.privateDir).isWritable()) {
             const QDir priv(m_settings.dirs.privateDir);
             for (const QString &lck : priv.entryList({S("*.lck")}, QDir::Files))

@@ -132,7 +132,7 @@ struct StartupEnvironment {
     QString userName;
     QString version;
     QString localeDateFormat = QStringLiteral("dd/MM/yy");
-    QChar currencySymbol = QLatin1Char('$');
+    QString currencySymbol = QStringLiteral("$");
 };
 
 /// What the main window shows once it is created.

@@ -56,6 +56,7 @@ QString JobFailText(const QDate &today, const AvailabilityAdvice &advice)
 
 QString WriteJobFail(const QString &directory, const QDate &today, const AvailabilityAdvice &advice)
 {
+    QDir().mkpath(directory);
     const QString path = QDir(directory).filePath(S("Jobfail.txt"));
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(JobFailText(today, advice).toUtf8()) < 0 || !f.commit())

@@ -149,7 +149,7 @@ QString ReviewList::countText() const
     return QString::number(rows.size()) + S(" Items");
 }
 
-QString DeadStockCaption(int months, int limit, QChar currency)
+QString DeadStockCaption(int months, int limit, const QString &currency)
 {
     if (months > 0)
         return S("Parts in stock which have not sold in the last ") + QString::number(months) + S(" months, over ")
@@ -533,7 +533,7 @@ void wideLayout(print::Report &r, const ReviewList &list, const QString &company
 
 } // namespace
 
-print::Report ReviewReport(const ReviewList &list, const QString &company, QChar currency)
+print::Report ReviewReport(const ReviewList &list, const QString &company, const QString &currency)
 {
     print::Report r;
     r.name = list.caption;

@@ -44,7 +44,7 @@ struct ReviewRequest {
     double percent = 0;        ///< PotentialIncrease
     QString callerCaption;     ///< StockbyLocation and PotentialIncrease: the caller's caption
     QDate today;               ///< DeadStock
-    QChar currencySymbol = QLatin1Char('$');
+    QString currencySymbol = QStringLiteral("$");
 };
 
 /// A grid column after part number and description: the field and its title.
@@ -69,7 +69,7 @@ struct ReviewList {
 };
 
 /// The menu caption of a dead stock list.
-QString DeadStockCaption(int months, int limit, QChar currencySymbol);
+QString DeadStockCaption(int months, int limit, const QString &currencySymbol);
 
 /// Runs a review: reads the stock and returns the matching rows in the list's order.
 ReviewList RunReview(store::Store &store, const ReviewRequest &request);
@@ -85,7 +85,7 @@ std::optional<QString> TakeReviewRow(ReviewList &list, int row);
 int ReviewFocusCode(const QString &keyField);
 
 /// The printed list of the "Report" button (and of the high value holdings).
-print::Report ReviewReport(const ReviewList &list, const QString &company, QChar currencySymbol);
+print::Report ReviewReport(const ReviewList &list, const QString &company, const QString &currencySymbol);
 
 /// The RRP and the main agent trade price of a part number, from the main agent's list.
 struct MainAgentPrice {

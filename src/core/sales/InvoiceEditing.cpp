@@ -593,14 +593,14 @@ void InvoiceEditing::setShippingAddress(const QString &text)
         m_s.store.update(kCustomer, Row{{S("Shipping Address"), limited}}, {store::Equals(kCustId, id)});
 }
 
-QString InvoiceEditing::profitText(QChar currencySymbol)
+QString InvoiceEditing::profitText(const QString &currencySymbol)
 {
     const DocumentTotals t = m_data.totals(m_invoiceNo);
     if (t.totalExVat.isZero())
         return {};
     const Money profit = t.totalExVat - t.invoiceCost;
     const double percent = profit.toDouble() / t.totalExVat.toDouble() * 100.0;
-    return print::FormatMoney8(profit, QString(currencySymbol)) + S("  ") + QString::number(percent) + S("%");
+    return print::FormatMoney8(profit, currencySymbol) + S("  ") + QString::number(percent) + S("%");
 }
 
 // ---- closing ---------------------------------------------------------------------------------

@@ -202,7 +202,7 @@ public:
     QString customerRef();
 
     /// The profit panel's text, or empty when the goods total is 0.
-    QString profitText(QChar currencySymbol = QLatin1Char('$'));
+    QString profitText(const QString &currencySymbol = QStringLiteral("$"));
 
     // ---- closing ----------------------------------------------------------------------------
     enum class CloseResult { Kept, Deleted };

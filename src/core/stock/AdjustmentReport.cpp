@@ -61,7 +61,7 @@ Money AdjustmentTotal(const std::vector<Row> &rows)
     return total.rounded(2);
 }
 
-QString AdjustmentReportName(QChar currencySymbol, Money total)
+QString AdjustmentReportName(const QString &currencySymbol, Money total)
 {
     return QStringLiteral("Stock Adjustments with total value of ") + currencySymbol + total.toString(2);
 }

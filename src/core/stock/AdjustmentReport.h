@@ -24,7 +24,7 @@ struct AdjustmentReportRequest {
     QDate from;          ///< first day taken; invalid: from the start of the trail
     QDate to;            ///< last day taken (the whole day); invalid: to the end of the trail
     QString company;     ///< the report's title
-    QChar currencySymbol = QLatin1Char('$');
+    QString currencySymbol = QStringLiteral("$");
 };
 
 /// The menu captions of the two orders.
@@ -42,7 +42,7 @@ std::vector<store::Row> AdjustmentRows(store::Store &store, AdjustmentOrder orde
 Money AdjustmentTotal(const std::vector<store::Row> &rows);
 
 /// "Stock Adjustments with total value of " + currency symbol + the total in two places.
-QString AdjustmentReportName(QChar currencySymbol, Money total);
+QString AdjustmentReportName(const QString &currencySymbol, Money total);
 
 /// The stock adjustment report over the range: the company as title, the name with the total
 /// value, the number of items and one line per adjustment. With no adjustment in the range the

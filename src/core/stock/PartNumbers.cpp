@@ -11,8 +11,6 @@
 #include "store/Store.h"
 
 #include <QDir>
-#include <QFile>
-#include <QTextStream>
 
 namespace lumora::stock {
 
@@ -514,24 +512,6 @@ int BinRangeEnd(int from, int to, bool *tooLong)
         return from + 50;
     }
     return to;
-}
-
-QString WriteAvailabilityAdvice(const QString &reportsDirectory, const QString &dateText, bool orderTracking,
-                                const QStringList &lines)
-{
-    QDir().mkpath(reportsDirectory);
-    const QString path = QDir(reportsDirectory).filePath(S("Jobfail.txt"));
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
-        return {};
-    QTextStream out(&f);
-    out << "AVAILABILITY ADVICE" << dateText << "\n\n";
-    out << (orderTracking ? S("You have insufficient stock of these items. One off orders have been created")
-                          : S("You have insufficient stock of these items."))
-        << "\n\n";
-    for (const QString &line : lines)
-        out << line << "\n";
-    return f.error() == QFile::NoError ? path : QString();
 }
 
 } // namespace lumora::stock

@@ -124,9 +124,4 @@ QStringList DistinctBins(store::Store &store);
 /// `tooLong` tells when the range was cut to 50.
 int BinRangeEnd(int from, int to, bool *tooLong = nullptr);
 
-/// Writes the availability advice ("Jobfail.txt") into the reports directory and returns its path:
-/// "AVAILABILITY ADVICE" and the date, then the note of order tracking, then the lines.
-QString WriteAvailabilityAdvice(const QString &reportsDirectory, const QString &dateText, bool orderTracking,
-                                const QStringList &lines);
-
 } // namespace lumora::stock

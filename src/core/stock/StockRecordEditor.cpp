@@ -10,6 +10,8 @@
 #include "store/Sessions.h"
 #include "store/Store.h"
 
+#include <cmath>
+
 namespace lumora::stock {
 
 using store::Row;
@@ -193,6 +195,59 @@ void StockRecordEditor::setValue(const QString &field, const QVariant &value)
         m_record.set(field, value.toString().toUpper());
     else
         m_record.set(field, value);
+}
+
+bool StockRecordEditor::hasUnsavedChanges() const
+{
+    if (!m_open)
+        return false;
+    if (m_new || !m_pending.empty())
+        return true;
+    const auto stored = m_ctx.store.findKey(kStock, {m_storedPartId});
+    if (!stored)
+        return true;
+    const store::TableDef &def = m_ctx.store.table(kStock);
+    for (const QString &name : m_record.names()) {
+        const store::FieldDef *f = def.field(name);
+        if (!f || name.compare(kInHand, Qt::CaseInsensitive) == 0 || name.compare(kAllocated, Qt::CaseInsensitive) == 0)
+            continue;
+        const QVariant mine = m_record.value(name), theirs = stored->value(name);
+        const bool mineBlank = !mine.isValid() || mine.isNull() || mine.toString().trimmed().isEmpty();
+        const bool theirsBlank = !theirs.isValid() || theirs.isNull() || theirs.toString().trimmed().isEmpty();
+        if (mineBlank || theirsBlank) {
+            if (mineBlank != theirsBlank)
+                return true;
+            continue;
+        }
+        bool same = true;
+        switch (f->type) {
+        case store::FieldType::Money:
+            // The window shows and takes prices to the penny.
+            same = ToMoney(mine).rounded(2) == ToMoney(theirs).rounded(2);
+            break;
+        case store::FieldType::Short:
+        case store::FieldType::Long:
+        case store::FieldType::AutoInc:
+        case store::FieldType::Number:
+            same = std::abs(mine.toDouble() - theirs.toDouble()) < 1e-9;
+            break;
+        case store::FieldType::Logical:
+            same = mine.toBool() == theirs.toBool();
+            break;
+        case store::FieldType::Alpha:
+        case store::FieldType::Memo:
+            // Description, Bin and the part number are kept in capitals whatever was stored.
+            same = mine.toString().compare(theirs.toString(), Qt::CaseInsensitive) == 0
+                && (mine.toString() == theirs.toString() || mine.toString() == mine.toString().toUpper());
+            break;
+        default:
+            same = mine.toString() == theirs.toString();
+            break;
+        }
+        if (!same)
+            return true;
+    }
+    return false;
 }
 
 // ---- what the window shows ------------------------------------------------------------------

@@ -87,6 +87,9 @@ inline const QString FeatureInDevelopment = NotYetAvailableMessage();
 inline const QString Restricted = QStringLiteral("     -    Restricted editing");
 inline const QString AddingNew = QStringLiteral(" Adding NEW PART RECORD");
 inline const QString Caption = QStringLiteral("Stock Records of Parts");
+/// Asked before a part number operation re-reads a record that holds unsaved changes.
+inline const QString SaveBeforeNumbers =
+    QStringLiteral("You have changed this part record.\r\nSave your changes before you go on ?");
 } // namespace stocktext
 
 /// One edit of a stock record: what the stock record window shows and does, without widgets.
@@ -117,6 +120,9 @@ public:
     bool isOpen() const { return m_open; }
     bool isNewPart() const { return m_new; }
     bool isSaved() const { return m_saved; }
+    /// Whether the record in memory differs from the stored one (a new part that was never
+    /// saved always does). Stock in hand and the allocation are written at once and never count.
+    bool hasUnsavedChanges() const;
     const store::Row &record() const { return m_record; }
     QString partId() const;
     QString stockNo() const;

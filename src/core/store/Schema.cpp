@@ -46,6 +46,12 @@ TableBuilder &TableBuilder::sealed()
     return *this;
 }
 
+TableBuilder &TableBuilder::widenedIn(int version)
+{
+    m_def.fields.last().widenedVersion = version;
+    return *this;
+}
+
 TableBuilder &TableBuilder::neverStored()
 {
     m_def.fields.last().secret = FieldDef::Secret::NeverStored;
@@ -167,7 +173,7 @@ int Catalogue::version() const
     int v = 1;
     for (const TableDef &t : m_tables)
         for (const FieldDef &f : t.fields)
-            v = std::max(v, f.sinceVersion);
+            v = std::max({v, f.sinceVersion, f.widenedVersion});
     return v;
 }
 

@@ -36,6 +36,7 @@ struct FieldDef {
     int width = 0;        ///< characters, for Alpha
     int sinceVersion = 1; ///< schema version that introduced the field
     Secret secret = Secret::None;
+    int widenedVersion = 0; ///< schema version that gave the field its present, wider type (0: never)
 };
 
 /// A secondary index. Names are the system's own ("Dated", "Customer ID").
@@ -89,6 +90,9 @@ public:
     TableBuilder &sealed();
     /// The field declared last is a secret never stored (a card security code).
     TableBuilder &neverStored();
+    /// The field declared last was declared narrower before this schema version: stores of an
+    /// earlier version are widened by the upgrade.
+    TableBuilder &widenedIn(int version);
 
     /// Primary key: unique, in this field order.
     TableBuilder &key(const QStringList &fields);

@@ -136,6 +136,24 @@ void secondRelease(Store &store, Plan &plan)
     addDeclaredFields(store, plan, 2);
 }
 
+/// Fields whose declared type was widened in this version get that type where the store still
+/// holds the narrower one (PostgreSQL; SQLite integers are 64-bit already).
+void widenDeclaredFields(Store &store, Plan &plan, int version)
+{
+    const QStringList present = store.existingTables();
+    for (const TableDef &def : store.catalogue().tables()) {
+        if (def.temporary || !present.contains(def.name))
+            continue;
+        for (const FieldDef &f : def.fields) {
+            if (f.widenedVersion != version || !hasField(store, def.name, f.name)
+                || !store.isNarrowerThanDeclared(def.name, f.name))
+                continue;
+            if (plan.note(S("widen field %1.%2").arg(def.name, f.name)) && plan.apply)
+                store.widenField(def.name, f.name);
+        }
+    }
+}
+
 /// The ordered migration steps; a step's version is the schema version it leaves behind.
 const std::vector<Step> &steps()
 {
@@ -143,6 +161,11 @@ const std::vector<Step> &steps()
         {2, S("Adding the fields and rows of the second release"), secondRelease},
         {3, S("Adding the company's currency and date settings and the reminders' sent date"),
          [](Store &store, Plan &plan) { addDeclaredFields(store, plan, 3); }},
+        {4, S("Widening the book-keeping batch number past 32767"),
+         [](Store &store, Plan &plan) {
+             addDeclaredFields(store, plan, 4);
+             widenDeclaredFields(store, plan, 4);
+         }},
     };
     return list;
 }

@@ -453,6 +453,38 @@ void Store::addField(const QString &tableName, const QString &fieldName)
     exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(quote(def.name), quote(f.name), sqlType(f.type, f.width, isSQLite())));
 }
 
+bool Store::isNarrowerThanDeclared(const QString &tableName, const QString &fieldName)
+{
+    if (isSQLite())
+        return false;
+    const TableDef &def = table(tableName);
+    const FieldDef &f = field(tableName, fieldName);
+    QSqlQuery q = exec(QStringLiteral("SELECT data_type FROM information_schema.columns WHERE table_schema = "
+                                      "current_schema() AND table_name = ? AND column_name = ?"),
+                       {def.name, f.name});
+    if (!q.next())
+        return false;
+    const QString type = q.value(0).toString().toLower();
+    switch (f.type) {
+    case FieldType::Long:
+    case FieldType::AutoInc:
+        return type == QLatin1String("smallint");
+    case FieldType::Money:
+        return type == QLatin1String("smallint") || type == QLatin1String("integer");
+    default:
+        return false;
+    }
+}
+
+void Store::widenField(const QString &tableName, const QString &fieldName)
+{
+    if (isSQLite())
+        return;
+    const TableDef &def = table(tableName);
+    const FieldDef &f = field(tableName, fieldName);
+    exec(QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 TYPE %3").arg(quote(def.name), quote(f.name), sqlType(f.type, f.width, false)));
+}
+
 void Store::createTemporaryTable(const TableDef &def)
 {
     exec(QStringLiteral("DROP TABLE IF EXISTS ") + quote(def.name));

@@ -83,6 +83,11 @@ public:
     QStringList missingFields(int upToVersion);
     /// Adds one declared field to an existing table; existing rows keep their data.
     void addField(const QString &table, const QString &field);
+    /// Whether an existing column is narrower than its declared type (a PostgreSQL SMALLINT
+    /// declared as a long integer); always false on SQLite, whose integer columns hold 64 bits.
+    bool isNarrowerThanDeclared(const QString &table, const QString &field);
+    /// Gives an existing column its declared type, keeping its data (PostgreSQL; SQLite needs none).
+    void widenField(const QString &table, const QString &field);
     /// (Re)creates a scratch table private to this connection.
     void createTemporaryTable(const TableDef &def);
     /// The DDL statements of one table for this store's dialect.

@@ -38,7 +38,7 @@ struct ReviewWindowServices {
     /// Previews a printed list.
     std::function<void(const print::Report &report)> preview;
     QString company;
-    QChar currencySymbol = QLatin1Char('$');
+    QString currencySymbol = QStringLiteral("$");
 };
 
 /// The stock review window: the list's work rows, "Edit record" takes the highlighted part off

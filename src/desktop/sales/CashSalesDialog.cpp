@@ -20,8 +20,8 @@ namespace {
 using S = QString;
 }
 
-CashSalesDialog::CashSalesDialog(store::Store &store, const platform::Clock &clock, QChar currencySymbol, QWidget *parent)
-    : QDialog(parent), m_store(store), m_clock(clock), m_symbol(currencySymbol)
+CashSalesDialog::CashSalesDialog(store::Store &store, const platform::Clock &clock, QString currencySymbol, QWidget *parent)
+    : QDialog(parent), m_store(store), m_clock(clock), m_symbol(std::move(currencySymbol))
 {
     setWindowTitle(S("Cash Sales Analysis"));
     auto *layout = new QVBoxLayout(this);

@@ -20,7 +20,7 @@ namespace lumora::desktop {
 class CashSalesDialog : public QDialog {
     Q_OBJECT
 public:
-    CashSalesDialog(store::Store &store, const platform::Clock &clock, QChar currencySymbol = QLatin1Char('$'),
+    CashSalesDialog(store::Store &store, const platform::Clock &clock, QString currencySymbol = QStringLiteral("$"),
                     QWidget *parent = nullptr);
 
     void chooseRange(int index);
@@ -31,7 +31,7 @@ public:
 private:
     store::Store &m_store;
     const platform::Clock &m_clock;
-    QChar m_symbol;
+    QString m_symbol;
     QDateEdit *m_from = nullptr;
     QDateEdit *m_to = nullptr;
     QComboBox *m_ranges = nullptr;

@@ -61,7 +61,7 @@ struct InvoiceEditorServices {
     std::function<bool()> deletedView;
     /// Re-reads the open-invoice list.
     std::function<void()> refreshList;
-    QChar currencySymbol = QLatin1Char('$');
+    QString currencySymbol = QStringLiteral("$");
 
     /// The part search that picks what is sold ("&Add", "&Edit"); null: not available.
     sales::PartPicker *partPicker = nullptr;

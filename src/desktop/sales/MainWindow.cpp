@@ -112,7 +112,7 @@ QAction *MainWindow::entry(QMenu *m, const QString &parentPath, const QString &c
     return a;
 }
 
-void MainWindow::buildStockReportsMenu(QMenu *stock, const QString &path, QChar currency)
+void MainWindow::buildStockReportsMenu(QMenu *stock, const QString &path, const QString &currency)
 {
     const QString c(currency);
     auto heading = [&](const QString &caption) { entry(stock, path, caption)->setEnabled(false); };
@@ -156,7 +156,7 @@ void MainWindow::buildStockReportsMenu(QMenu *stock, const QString &path, QChar 
 
 void MainWindow::buildMenus()
 {
-    const QChar currency = m_s.ctx.settings ? m_s.ctx.settings->currencySymbol : QLatin1Char('$');
+    const QString currency = m_s.ctx.settings ? m_s.ctx.settings->currencySymbol : QStringLiteral("$");
 
     QMenu *file = menu(S("&File"));
     entry(file, S("&File"), S("E&xit"));

@@ -84,7 +84,7 @@ private:
                    const QKeySequence &shortcut = {});
     void buildMenus();
     /// The "Stock Reports" submenu: CSV exports, location reports, stock take and values, checks.
-    void buildStockReportsMenu(QMenu *stock, const QString &path, QChar currency);
+    void buildStockReportsMenu(QMenu *stock, const QString &path, const QString &currency);
     void buildFrame();
     void dispatch(const QString &path);
     void wireFrameHandlers();

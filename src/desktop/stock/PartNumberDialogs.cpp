@@ -2,7 +2,6 @@
 #include "stock/PartNumberDialogs.h"
 
 #include "platform/Prompter.h"
-#include "platform/Shell.h"
 #include "store/Store.h"
 
 #include <QCheckBox>
@@ -194,42 +193,6 @@ void NewSourceDialog::ok()
     } else {
         m_supplier->setFocus();
     }
-}
-
-// ---- Availability advice -------------------------------------------------------------------------
-
-PartAvailabilityDialog::PartAvailabilityDialog(const QStringList &lines, QString reportsDirectory, QString dateText,
-                                                   bool orderTracking, platform::Shell *shell, QWidget *parent)
-    : QDialog(parent), m_lines(lines), m_reports(std::move(reportsDirectory)), m_date(std::move(dateText)),
-      m_tracking(orderTracking), m_shell(shell)
-{
-    setWindowTitle(S("Availability advice"));
-    auto *list = new QListWidget(this);
-    list->addItems(lines);
-    list->setSelectionMode(QAbstractItemView::NoSelection);
-    auto *order = new QPushButton(S("Order and Continue"), this);
-    auto *cancel = new QPushButton(S("Cancel"), this);
-    auto *print = new QPushButton(S("Print list"), this);
-    order->setDefault(true);
-    connect(order, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(print, &QPushButton::clicked, this, [this] { printList(); });
-    auto *buttons = new QHBoxLayout;
-    buttons->addWidget(order);
-    buttons->addWidget(cancel);
-    buttons->addWidget(print);
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(S("You have insufficient  stock of these items they have been ONE OFF ORDERED "), this));
-    layout->addWidget(list);
-    layout->addLayout(buttons);
-}
-
-QString PartAvailabilityDialog::printList()
-{
-    const QString path = stock::WriteAvailabilityAdvice(m_reports, m_date, m_tracking, m_lines);
-    if (!path.isEmpty() && m_shell)
-        m_shell->openWithShell(path);
-    return path;
 }
 
 // ---- Bin range ---------------------------------------------------------------------------------

@@ -14,10 +14,6 @@ class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
 
-namespace lumora::platform {
-class Shell;
-}
-
 namespace lumora::desktop {
 
 /// What the supersession window gathered.
@@ -54,24 +50,6 @@ private:
     QLineEdit *m_partNo = nullptr, *m_price = nullptr, *m_uoi = nullptr;
     QComboBox *m_supplier = nullptr, *m_discount = nullptr;
     class QTimer *m_idle = nullptr;
-};
-
-/// "Availability advice": the parts a job is short of; "Order and Continue" accepts, "Print
-/// list" writes "Jobfail.txt" and opens it.
-class PartAvailabilityDialog : public QDialog {
-    Q_OBJECT
-public:
-    PartAvailabilityDialog(const QStringList &lines, QString reportsDirectory, QString dateText, bool orderTracking,
-                             platform::Shell *shell, QWidget *parent = nullptr);
-    /// Writes the list; returns the file's path (empty when it could not be written).
-    QString printList();
-
-private:
-    QStringList m_lines;
-    QString m_reports;
-    QString m_date;
-    bool m_tracking;
-    platform::Shell *m_shell;
 };
 
 /// What the bin range window hands to the stock-by-location report.

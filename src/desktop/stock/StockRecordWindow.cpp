@@ -438,16 +438,51 @@ bool StockRecordWindow::commitPlainFields()
     return true;
 }
 
-void StockRecordWindow::closeAndSave()
+bool StockRecordWindow::commitTyped()
 {
-    if (!m_editor.isOpen())
-        return;
-    // Fields left by the shortcut have not been left yet.
+    // Fields left by a shortcut or a menu have not been left yet.
     if (m_inHand->text() != numberText(m_editor.value(QStringLiteral("Stock In Hand"))))
         inHandLeft();
     if (Money::fromString(m_cost->text()) != stock::ToMoney(m_editor.value(QStringLiteral("Cost Price"))))
         costLeft();
+    return commitPlainFields();
+}
+
+bool StockRecordWindow::settleUnsavedChanges()
+{
+    if (!m_editor.isOpen())
+        return false;
+    const bool levelsTyped = m_inHand->text() != numberText(m_editor.value(QStringLiteral("Stock In Hand")))
+        || Money::fromString(m_cost->text()) != stock::ToMoney(m_editor.value(QStringLiteral("Cost Price")));
     if (!commitPlainFields())
+        return false;
+    if (!levelsTyped && !m_editor.hasUnsavedChanges())
+        return true;
+    switch (m_ctx.prompter.ask(stock::stocktext::SaveBeforeNumbers)) {
+    case platform::Answer::Yes: {
+        if (!commitTyped())
+            return false;
+        const stock::SaveOutcome r = m_editor.save();
+        if (r.kind == stock::SaveOutcome::Kind::Saved) {
+            load(); // what the rules made of the typing, should the operation itself be cancelled
+            return true;
+        }
+        focusField(r.focus);
+        return false;
+    }
+    case platform::Answer::No:
+        return true;
+    case platform::Answer::Cancel:
+        break;
+    }
+    return false;
+}
+
+void StockRecordWindow::closeAndSave()
+{
+    if (!m_editor.isOpen())
+        return;
+    if (!commitTyped())
         return;
     const stock::SaveOutcome r = m_editor.save();
     if (r.kind == stock::SaveOutcome::Kind::Saved) {
@@ -632,6 +667,8 @@ void StockRecordWindow::supersedeClicked()
 {
     if (!m_editor.isOpen() || m_editor.isNewPart())
         return;
+    if (!settleUnsavedChanges())
+        return;
     const QString partId = m_editor.partId();
     const auto note = m_ctx.store.findKey(QStringLiteral("Notes"), {partId});
     const auto entry = AskSupersession(this, m_editor.stockNo(), note ? note->text(QStringLiteral("Notes")) : QString());
@@ -644,7 +681,7 @@ void StockRecordWindow::supersedeClicked()
 
 void StockRecordWindow::linkOldClicked()
 {
-    if (!m_editor.isOpen() || m_editor.isNewPart())
+    if (!m_editor.isOpen() || m_editor.isNewPart() || !settleUnsavedChanges())
         return;
     const auto number = AskEarlierReference(this);
     if (!number)
@@ -657,7 +694,7 @@ void StockRecordWindow::linkOldClicked()
 void StockRecordWindow::removeLinkClicked()
 {
     const int row = m_sources->currentRow();
-    if (!m_editor.isOpen() || row < 0 || !m_sources->item(row, 0))
+    if (!m_editor.isOpen() || row < 0 || !m_sources->item(row, 0) || !settleUnsavedChanges())
         return;
     const stock::NumberOutcome out =
         stock::PartNumbers(m_ctx).removeLink(m_editor.partId(), m_sources->item(row, 0)->text());
@@ -667,7 +704,7 @@ void StockRecordWindow::removeLinkClicked()
 
 void StockRecordWindow::addSourceClicked()
 {
-    if (!m_editor.isOpen() || m_editor.isNewPart())
+    if (!m_editor.isOpen() || m_editor.isNewPart() || !settleUnsavedChanges())
         return;
     NewSourceDialog dialog(m_ctx, m_editor.partId(), m_editor.stockNo(), this);
     if (dialog.exec() == QDialog::Accepted)
@@ -677,7 +714,7 @@ void StockRecordWindow::addSourceClicked()
 void StockRecordWindow::deleteSourceClicked()
 {
     const int row = m_sources->currentRow();
-    if (!m_editor.isOpen() || row < 0 || !m_sources->item(row, 0))
+    if (!m_editor.isOpen() || row < 0 || !m_sources->item(row, 0) || !settleUnsavedChanges())
         return;
     const QString supplier = m_sources->item(row, 0)->data(Qt::UserRole).toString();
     const QString name = m_sources->item(row, 1) ? m_sources->item(row, 1)->text() : supplier;
@@ -724,7 +761,11 @@ void StockRecordWindow::variationDoubleClicked(int row)
 {
     if (row < 0 || row >= int(m_variationRows.size()) || !m_editor.isOpen())
         return;
-    const stock::NumberOutcome out = stock::PartNumbers(m_ctx).chooseVariation(m_editor.partId(), m_variationRows[size_t(row)]);
+    // Keep the row: saving reloads nothing, but the grid is refreshed on activation.
+    const stock::Variation chosen = m_variationRows[size_t(row)];
+    if (!settleUnsavedChanges())
+        return;
+    const stock::NumberOutcome out = stock::PartNumbers(m_ctx).chooseVariation(m_editor.partId(), chosen);
     if (out.outcome.isDone())
         showPart(out.partId);
     else

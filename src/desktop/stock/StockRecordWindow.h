@@ -73,6 +73,12 @@ private:
     void applyEditingState();
     void focusField(stock::StockField field);
     bool commitPlainFields();
+    /// Leaves In Hand and Cost when they were typed into and not left, then commits the plain fields.
+    bool commitTyped();
+    /// Before an operation that re-reads the record: with nothing unsaved, true; otherwise asks
+    /// whether to save first. Yes saves by the rules (a refusal stops here), No goes on and lets
+    /// the typing go, Cancel stops. True when the operation may run.
+    bool settleUnsavedChanges();
     void inHandLeft();
     void costLeft();
     void percentLeft();

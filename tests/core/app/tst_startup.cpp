@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "AdminRun.h"
+#include "app/Conventions.h"
 #include "app/Password.h"
 #include "app/ReferenceData.h"
 #include "app/Startup.h"
@@ -103,6 +104,17 @@ private Q_SLOTS:
         ts.reset();
     }
 
+    void shouldKeepACurrencySymbolOfSeveralCharacters()
+    {
+        // GIVEN a company that prices in Swiss francs
+        SetCompanyConventions(*store, {u"CHF"_s, u"dd.MM.yyyy"_s});
+        Station s(*ts);
+        // WHEN a workstation starts THEN amounts carry the whole symbol, not its first letter
+        QCOMPARE(s.runAll(), Startup::Result::Continue);
+        QCOMPARE(s.startup->settings().currencySymbol, u"CHF"_s);
+        QCOMPARE(DeadStockCaptions(s.startup->settings().currencySymbol).value(1), u"Over CHF500"_s);
+    }
+
     void shouldStartAndStopAWorkstation()
     {
         // GIVEN a fresh store
@@ -112,7 +124,7 @@ private Q_SLOTS:
         // THEN the settings are filled, the defaults written, and it counts as running
         Startup &st = *s.startup;
         QCOMPARE(st.settings().dateFormat, u"dd/MM/yyyy"_s);
-        QCOMPARE(st.settings().currencySymbol, QChar(0x00A3));
+        QCOMPARE(st.settings().currencySymbol, QString(QChar(0x00A3)));
         QCOMPARE(st.frame().caption, u"VARNWELL GARAGE MANAGER"_s);
         QCOMPARE(st.frame().helpCaption, u"Program Version 4.2.1"_s);
         QVERIFY(st.frame().firstInvoiceMenuVisible);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Upgrading an older store: the fields, rows and table a first-release store lacks, once only,
-// under a lock that a second workstation waits for; a newer store is never touched.
+// Upgrading an older store: the fields, rows and table a first-release store lacks, the fields
+// widened since, once only, under a lock that a second workstation waits for; a newer store is
+// never touched.
 #include "app/ReferenceData.h"
 #include "store/SchemaUpgrade.h"
 #include "store/Store.h"
@@ -125,6 +126,44 @@ private Q_SLOTS:
         QCOMPARE(r.changes, QStringList{u"create table Stkchk2"_s});
         QVERIFY(s->existingTables().contains(u"Stkchk2"_s));
         QCOMPARE(store::UpgradeSchema(*s).status, UpgradeReport::Status::UpToDate);
+    }
+
+    void shouldWidenTheAccountBatchOfAnOlderStore()
+    {
+        // GIVEN a store at version 3 whose history headers still hold the batch number as a short
+        // integer (as PostgreSQL stores of that version do), with a batched invoice
+        TestStore ts;
+        auto s = ts.openWithSchema();
+        const QStringList headers{u"Histhead"_s, u"ArchHead"_s};
+        if (!s->isSQLite())
+            for (const QString &table : headers)
+                s->exec(u"ALTER TABLE %1 ALTER COLUMN %2 TYPE SMALLINT"_s.arg(Store::quote(table), Store::quote(u"Account Batch"_s)));
+        s->insert(u"Histhead"_s, store::Row{{u"Invoice #"_s, 501}, {u"Invoice No"_s, 9001}, {u"Account Batch"_s, 32767}});
+        s->setSchemaVersion(3);
+        QCOMPARE(s->isNarrowerThanDeclared(u"Histhead"_s, u"Account Batch"_s), !s->isSQLite());
+
+        // WHEN it is upgraded
+        const UpgradeReport r = store::UpgradeSchema(*s);
+
+        // THEN the field is widened on PostgreSQL (SQLite needs nothing), the batch kept, and
+        // batches past 32767 fit
+        QCOMPARE(r.status, UpgradeReport::Status::Upgraded);
+        QStringList widened;
+        if (!s->isSQLite())
+            widened = {u"widen field Histhead.Account Batch"_s, u"widen field ArchHead.Account Batch"_s};
+        QCOMPARE(r.changes, widened);
+        QCOMPARE(s->schemaVersion(), store::ProgramSchemaVersion());
+        QVERIFY(!s->isNarrowerThanDeclared(u"Histhead"_s, u"Account Batch"_s));
+        QVERIFY(!s->isNarrowerThanDeclared(u"ArchHead"_s, u"Account Batch"_s));
+        QCOMPARE(s->findKey(u"Histhead"_s, {501})->integer(u"Account Batch"_s), 32767);
+        s->update(u"Histhead"_s, store::Row{{u"Account Batch"_s, 40000}}, {store::Equals(u"Invoice #"_s, 501)});
+        QCOMPARE(s->findKey(u"Histhead"_s, {501})->integer(u"Account Batch"_s), 40000);
+
+        // AND a second run (even from version 3 again) changes nothing
+        s->setSchemaVersion(3);
+        const UpgradeReport again = store::UpgradeSchema(*s);
+        QVERIFY2(again.changes.isEmpty(), qPrintable(again.changes.join(u'\n')));
+        QCOMPARE(s->schemaVersion(), store::ProgramSchemaVersion());
     }
 
     void shouldRefuseANewerStore()

@@ -1,14 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The price maintenance windows and the part number windows as a clerk drives them: the price
 // increase utility with its question and preview, the cost-plus refusal, the margin report
-// choices, the stock record's link removal, the bin range and the availability advice.
+// choices, the stock record's link removal and its unsaved typing around part number operations,
+// the bin range and the availability advice.
 #include "StockFixture.h"
 
+#include "jobs/JobToDocument.h"
+#include "jobs/JobWindows.h"
 #include "prices/PriceWindows.h"
 #include "stock/PartNumberDialogs.h"
 #include "stock/StockRecordWindow.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QPushButton>
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
@@ -133,16 +138,97 @@ private Q_SLOTS:
         QVERIFY(f.prompter.verifyDone());
     }
 
-    void shouldPrintTheAvailabilityAdvice()
+    void shouldKeepTypingAcrossAPartNumberOperation_data()
     {
+        QTest::addColumn<int>("answer"); // -1: nothing typed, so nothing is asked
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("sourceDeleted");
+        QTest::newRow("yes saves, then the source goes") << int(platform::Answer::Yes) << S("FRONT PADS") << S("FRONT PADS") << true;
+        QTest::newRow("no lets the typing go") << int(platform::Answer::No) << S("BRAKE PAD SET") << S("BRAKE PAD SET") << true;
+        QTest::newRow("cancel does nothing") << int(platform::Answer::Cancel) << S("FRONT PADS") << S("BRAKE PAD SET") << false;
+        QTest::newRow("nothing typed, nothing asked") << -1 << S("BRAKE PAD SET") << S("BRAKE PAD SET") << true;
+    }
+
+    void shouldKeepTypingAcrossAPartNumberOperation()
+    {
+        QFETCH(int, answer);
+        QFETCH(QString, shown);
+        QFETCH(QString, stored);
+        QFETCH(bool, sourceDeleted);
+        // GIVEN a record with a second source, open in the window
+        StockFixture f;
+        f.addPart(S("P000001"), S("ABC123"));
+        f.addSource(S("ACME"), S("ABC123"), "10", S("P000001"));
+        f.addSource(S("SUP2"), S("OLD99"), "12", S("P000001"));
+        desktop::StockRecordWindow w(f.ctx, {nullptr, f.ts.dataDirectory(), {}});
+        QVERIFY(w.openForEdit(S("P000001")));
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        auto *description = qobject_cast<QLineEdit *>(w.fieldWidget(S("Description")));
+        QCOMPARE(QApplication::focusWidget(), description);
+        // WHEN the clerk types a description and, without saving, deletes the other source
+        if (answer >= 0) {
+            description->selectAll();
+            QTest::keyClicks(description, S("front pads"));
+            f.prompter.expectAsk(stock::stocktext::SaveBeforeNumbers, platform::Answer(answer));
+        }
+        if (answer != int(platform::Answer::Cancel))
+            f.prompter.expectConfirm(stock::numbertext::DeleteSourceQuestion(S("OLD99"), S("SUP2")), true);
+        auto *sources = w.findChildren<QTableWidget *>().value(0);
+        const auto other = sources->findItems(S("OLD99"), Qt::MatchExactly);
+        QCOMPARE(other.size(), 1);
+        sources->setCurrentCell(other.first()->row(), 0);
+        QAction *remove = nullptr;
+        for (QAction *a : w.findChildren<QAction *>())
+            if (a->text() == S("Delete an existing source"))
+                remove = a;
+        QVERIFY(remove);
+        remove->trigger();
+        // THEN the typing was saved (Yes), dropped (No) or is still there (Cancel)
+        QVERIFY(f.prompter.verifyDone());
+        QCOMPARE(description->text().toUpper(), shown);
+        QCOMPARE(f.stockRow(S("P000001")).text(S("Description")), stored);
+        QCOMPARE(f.s->count(S("Source"), {store::Equals(S("Part #"), S("OLD99"))}) == 0, sourceDeleted);
+        QCOMPARE(sources->rowCount(), sourceDeleted ? 1 : 2);
+        QTest::keyClick(&w, Qt::Key_Escape);
+        QCOMPARE(w.result(), int(QDialog::Rejected));
+    }
+
+    void shouldPrintTheAvailabilityAdviceByKeyboard()
+    {
+        // GIVEN the advice of a job short of brake pads, with the reports folder not made yet
+        StockFixture f;
         QTemporaryDir dir;
-        desktop::PartAvailabilityDialog d({S("2 x BP100 BRAKE PADS")}, dir.path(), S("13/12/2026"), true, nullptr);
-        const QString path = d.printList();
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        QCOMPARE(QString::fromUtf8(f.readAll()),
-                 S("AVAILABILITY ADVICE13/12/2026\n\nYou have insufficient stock of these items. One off orders have been "
-                   "created\n\n2 x BP100 BRAKE PADS\n"));
+        jobs::JobContext jc(*f.s, f.prompter, f.clock, f.waiter);
+        jc.reportsDirectory = dir.filePath(S("reports"));
+        desktop::JobWindowServices services(jc);
+        const jobs::AvailabilityAdvice advice{{jobs::AvailabilityLine(S("BP100"), S("BRAKE PADS"))}, false};
+        desktop::AvailabilityAdviceDialog d(services, advice);
+        d.show();
+        QVERIFY(QTest::qWaitForWindowActive(&d));
+        QCOMPARE(d.windowTitle(), S("Availability advice"));
+        // WHEN "Print list" is pressed from the keyboard THEN Jobfail.txt holds the list
+        QPushButton *print = nullptr;
+        for (QPushButton *b : d.findChildren<QPushButton *>())
+            if (b->text() == S("Print list"))
+                print = b;
+        QVERIFY(print);
+        print->setFocus();
+        QTest::keyClick(print, Qt::Key_Space);
+        QFile file(dir.filePath(S("reports/Jobfail.txt")));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(file.readAll()),
+                 S("AVAILABILITY ADVICE04/03/2026\r\n\r\nYou have insufficient stock of these items.\r\n\r\n")
+                     + jobs::AvailabilityLine(S("BP100"), S("BRAKE PADS")) + S("\r\n"));
+        // AND Escape is Cancel, Enter is "Order and Continue"
+        QTest::keyClick(&d, Qt::Key_Escape);
+        QCOMPARE(d.result(), int(QDialog::Rejected));
+        desktop::AvailabilityAdviceDialog again(services, advice);
+        again.show();
+        QVERIFY(QTest::qWaitForWindowActive(&again));
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &again, Qt::Key_Return);
+        QCOMPARE(again.result(), int(QDialog::Accepted));
     }
 };
 

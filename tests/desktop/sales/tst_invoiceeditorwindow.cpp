@@ -262,7 +262,7 @@ private Q_SLOTS:
         f.s->insert(S("Histhead"), Row{{S("Invoice #"), 1}, {S("Invoice Date"), QDate(2026, 3, 2)}, {S("Payment Code"), S("p1")},
                                        {S("Invoice Goods Total"), QVariant::fromValue(Money::fromString(S("10")))},
                                        {S("Invoice Vat Total"), QVariant::fromValue(Money::fromString(S("2")))}});
-        desktop::CashSalesDialog d(*f.s, f.clock, QLatin1Char('$'));
+        desktop::CashSalesDialog d(*f.s, f.clock, QStringLiteral("$"));
         d.calculate();
         QCOMPARE(d.totalText().trimmed(), S("$12.00"));
         QCOMPARE(d.averageText().trimmed(), S("$28.00"));

@@ -23,6 +23,7 @@ TableBuilder historyHeader(TableBuilder t)
         .alpha("Reference", 10)
         .alpha("Payment Code", 2)
         .longInt("Account Batch")    // empty or below 1 until batched; numbers keep growing past 32767
+        .widenedIn(4)                // a short integer before
         .number("Currency Factor")
         .logical("Transfered")
         .money("InvCost")
