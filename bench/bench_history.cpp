@@ -5,6 +5,7 @@
 // the takings-to-batch total, each next to the raw indexed SQL on the same data. Prints the
 // medians and the ratio of each pair at the end; a keystroke must fit in one screen frame.
 #include "DemoStore.h"
+#include "MedianTable.h"
 
 #include "history/InvoiceHistory.h"
 #include "store/Store.h"
@@ -15,7 +16,6 @@
 #include <QSqlQuery>
 
 #include <cstdio>
-#include <map>
 
 using namespace lumora;
 using namespace lumora::store;
@@ -30,6 +30,10 @@ const QString kGridColumns = QStringLiteral(
     "\"_id\", \"Invoice #\", \"Invoice Date\", \"Invoice No\", \"Customer ID\", \"CustomerName\", \"Mileage\", "
     "\"Reference\", \"Invoice Goods Total\", \"Invoice Vat Total\", \"Payment Code\", \"SaleType\", \"Account Batch\"");
 
+/// The takings not yet batched, shown as the window opens.
+const QString kTakingsSql = QStringLiteral("SELECT SUM(\"Invoice Goods Total\"), SUM(\"Invoice Vat Total\") FROM \"Histhead\" "
+                                           "WHERE \"Account Batch\" IS NULL OR \"Account Batch\" = 0");
+
 int drain(QSqlQuery &q)
 {
     int n = 0;
@@ -42,6 +46,7 @@ int drain(QSqlQuery &q)
 }
 
 struct Fixture {
+    std::unique_ptr<bench::StoreCopy> copy;
     std::unique_ptr<Store> store;
     QStringList namePrefixes;
     QStringList numbers;
@@ -50,7 +55,9 @@ struct Fixture {
     {
         bench::StoreFacts facts;
         const QString kept = bench::KeptStoreDirectory(bench::BenchScale(), bench::BenchSeed(), facts);
-        store = Store::open(StoreLocation::sqlite(kept)); // read only: the kept store itself
+        // Opening a store writes (its session, the journal), so the window reads a copy.
+        copy = std::make_unique<bench::StoreCopy>(kept);
+        store = Store::open(copy->location());
         std::fprintf(stderr, "history of the %s demo store in %s: %lld invoices\n",
                      qPrintable(demo::ScaleName(bench::BenchScale())), qPrintable(kept),
                      store->count(QStringLiteral("Histhead")));
@@ -118,6 +125,7 @@ void BM_OpenGrid(benchmark::State &state)
         const auto key = b.newest();
         auto rows = b.around(*key, kBefore, kAfter);
         benchmark::DoNotOptimize(rows);
+        benchmark::DoNotOptimize(history::TakingsToBatch(*f.store));
     }
 }
 
@@ -127,6 +135,9 @@ void BM_OpenGridRawSql(benchmark::State &state)
     QSqlQuery names(f.store->database()), newest(f.store->database());
     names.prepare(QStringLiteral("SELECT \"Payment #\", \"Pay Method\" FROM \"Payment\""));
     newest.prepare(QStringLiteral("SELECT \"_id\", \"CustomerName\" FROM \"Histhead\" ORDER BY \"Invoice No\" DESC LIMIT 1"));
+    QSqlQuery takings(f.store->database());
+    takings.setForwardOnly(true);
+    takings.prepare(kTakingsSql);
     RawScreen screen(*f.store, QStringLiteral("\"CustomerName\" COLLATE NOCASE"), false);
     for (auto _ : state) {
         names.exec();
@@ -137,6 +148,8 @@ void BM_OpenGridRawSql(benchmark::State &state)
         const QVariant name = newest.value(1);
         newest.finish();
         benchmark::DoNotOptimize(screen.read(name, id));
+        takings.exec();
+        benchmark::DoNotOptimize(drain(takings));
     }
 }
 
@@ -220,8 +233,7 @@ void BM_TakingsToBatchRawSql(benchmark::State &state)
     Fixture &f = fixture();
     QSqlQuery q(f.store->database());
     q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT SUM(\"Invoice Goods Total\"), SUM(\"Invoice Vat Total\") FROM \"Histhead\" "
-                             "WHERE \"Account Batch\" IS NULL OR \"Account Batch\" = 0"));
+    q.prepare(kTakingsSql);
     for (auto _ : state) {
         q.exec();
         benchmark::DoNotOptimize(drain(q));
@@ -237,45 +249,15 @@ BENCHMARK(BM_KeystrokeNumberRawSql)->Unit(benchmark::kMicrosecond)->Repetitions(
 BENCHMARK(BM_TakingsToBatch)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_TakingsToBatchRawSql)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
-/// The console report, plus the medians kept for the ratio table.
-class MedianReporter final : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> medianMs;
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &r : runs)
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-                medianMs[r.run_name.function_name] =
-                    r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit) * 1000.0;
-    }
-};
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    MedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    struct Pair {
-        const char *name, *label;
-        double limitMs;
-    };
-    const Pair pairs[] = {{"BM_OpenGrid", "open on the newest invoice (+ screenful)", 16},
-                          {"BM_KeystrokeName", "keystroke, by name (nearest + screenful)", 16},
-                          {"BM_KeystrokeNumber", "keystroke, by number (nearest + screenful)", 16},
-                          {"BM_TakingsToBatch", "takings to batch (every unbatched invoice)", 100}};
-    std::printf("\n%-48s %12s %12s %7s %10s\n", "median (SQLite)", "history ms", "raw SQL ms", "ratio", "limit ms");
-    for (const Pair &p : pairs) {
-        const auto a = reporter.medianMs.find(p.name);
-        const auto b = reporter.medianMs.find(std::string(p.name) + "RawSql");
-        if (a == reporter.medianMs.end() || b == reporter.medianMs.end())
-            continue;
-        std::printf("%-48s %12.3f %12.3f %7.2f %10.0f%s\n", p.label, a->second, b->second, a->second / b->second,
-                    p.limitMs, a->second < p.limitMs && a->second / b->second < 2 ? "" : "  <-- over");
-    }
-    return 0;
+    return bench::RunBenchmarks(argc, argv, [](const bench::MedianReporter &r) {
+        bench::PrintComparisons(r, "median (SQLite)", "history ms",
+                                {{"open: newest invoice, screenful, takings", "BM_OpenGrid", 16},
+                                 {"keystroke, by name (nearest + screenful)", "BM_KeystrokeName", 16},
+                                 {"keystroke, by number (nearest + screenful)", "BM_KeystrokeNumber", 16},
+                                 {"takings to batch (every unbatched invoice)", "BM_TakingsToBatch", 16}});
+    });
 }
