@@ -24,8 +24,10 @@ public:
     void ReportRuns(const std::vector<Run> &runs) override
     {
         ConsoleReporter::ReportRuns(runs);
+        // The median of the repetitions; a single run (--benchmark_repetitions=1) stands for it.
         for (const Run &r : runs)
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
+            if ((r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
+                || (r.run_type == Run::RT_Iteration && r.repetitions <= 1))
                 medianMs[r.run_name.function_name + (r.run_name.args.empty() ? "" : "/" + r.run_name.args)] =
                     r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit) * 1000.0;
     }

@@ -14,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 #include <cstdio>
 
@@ -36,9 +37,11 @@ const QString kTakingsSql = QStringLiteral("SELECT SUM(\"Invoice Goods Total\"),
 
 int drain(QSqlQuery &q)
 {
+    const int columns = q.record().count();
     int n = 0;
     while (q.next()) {
-        benchmark::DoNotOptimize(q.value(5));
+        for (int c = 0; c < columns; ++c)
+            benchmark::DoNotOptimize(q.value(c));
         ++n;
     }
     q.finish();
@@ -84,34 +87,47 @@ Fixture &fixture()
     return f;
 }
 
-/// The raw screenful around a row in an order: the rows before it and the row with those after.
+/// The raw screenful around a row in an order, straight off the order's index: the rows with
+/// the same value before the row, then those with a value ahead of it; the row and the rows with
+/// the same value after it, then those with a value behind it.
 struct RawScreen {
-    QSqlQuery before, after;
+    QSqlQuery sameBefore, before, sameAfter, after;
     RawScreen(Store &s, const QString &key, bool descending)
-        : before(s.database()), after(s.database())
+        : sameBefore(s.database()), before(s.database()), sameAfter(s.database()), after(s.database())
     {
-        before.setForwardOnly(true);
-        after.setForwardOnly(true);
+        for (QSqlQuery *q : {&sameBefore, &before, &sameAfter, &after})
+            q->setForwardOnly(true);
         const QString forward = descending ? QStringLiteral("DESC") : QStringLiteral("ASC");
         const QString backward = descending ? QStringLiteral("ASC") : QStringLiteral("DESC");
-        const QString lt = descending ? QStringLiteral(">") : QStringLiteral("<");
-        const QString ge = descending ? QStringLiteral("<=") : QStringLiteral(">=");
-        before.prepare(QStringLiteral("SELECT %1 FROM \"Histhead\" WHERE (%2, \"_id\") %3 (?, ?) ORDER BY %2 %4, \"_id\" DESC LIMIT %5")
-                           .arg(kGridColumns, key, lt, backward)
-                           .arg(kBefore));
-        after.prepare(QStringLiteral("SELECT %1 FROM \"Histhead\" WHERE (%2, \"_id\") %3 (?, ?) ORDER BY %2 %4, \"_id\" LIMIT %5")
-                          .arg(kGridColumns, key, ge, forward)
-                          .arg(kAfter + 1));
+        const QString ahead = descending ? QStringLiteral(">") : QStringLiteral("<");
+        const QString behind = descending ? QStringLiteral("<") : QStringLiteral(">");
+        const QString select = QStringLiteral("SELECT %1 FROM \"Histhead\" WHERE ").arg(kGridColumns);
+        sameBefore.prepare(select + QStringLiteral("%1 = ? AND \"_id\" < ? ORDER BY \"_id\" DESC LIMIT %2").arg(key).arg(kBefore));
+        before.prepare(select + QStringLiteral("%1 %2 ? ORDER BY %1 %3, \"_id\" DESC LIMIT %4").arg(key, ahead, backward).arg(kBefore));
+        sameAfter.prepare(select + QStringLiteral("%1 = ? AND \"_id\" >= ? ORDER BY \"_id\" LIMIT %2").arg(key).arg(kAfter + 1));
+        after.prepare(select + QStringLiteral("%1 %2 ? ORDER BY %1 %3, \"_id\" LIMIT %4").arg(key, behind, forward).arg(kAfter + 1));
     }
     int read(const QVariant &value, qint64 id)
     {
-        before.bindValue(0, value);
-        before.bindValue(1, id);
-        before.exec();
-        after.bindValue(0, value);
-        after.bindValue(1, id);
-        after.exec();
-        return drain(before) + drain(after);
+        sameBefore.bindValue(0, value);
+        sameBefore.bindValue(1, id);
+        sameBefore.exec();
+        int n = drain(sameBefore);
+        if (n < kBefore) {
+            before.bindValue(0, value);
+            before.exec();
+            n += drain(before);
+        }
+        sameAfter.bindValue(0, value);
+        sameAfter.bindValue(1, id);
+        sameAfter.exec();
+        int m = drain(sameAfter);
+        if (m < kAfter + 1) {
+            after.bindValue(0, value);
+            after.exec();
+            m += drain(after);
+        }
+        return n + m;
     }
 };
 

@@ -99,6 +99,14 @@ void rawSql(Run &r)
     s.exec(S("UPDATE \"Stock\" SET \"Allocated\" = COALESCE((SELECT SUM(l.\"Quantity\") FROM \"InvLine\" l JOIN \"Invhead\" h "
              "ON h.\"Invoice #\" = l.\"Invoice #\" WHERE l.\"Part ID\" = \"Stock\".\"Part ID\" AND l.\"Type #\" = 's1' AND "
              "h.\"Location\" NOT IN ('Z', 'E')), 0)"));
+    // The stock price check reads every stock record's prices.
+    {
+        QSqlQuery q = s.exec(S("SELECT \"Part ID\", \"Trade Price\", \"BasePrice\", \"Retail Price\", \"Cost Price\", "
+                               "\"Type #\", \"Lock\" FROM \"Stock\""));
+        while (q.next())
+            for (int c = 0; c < 7; ++c)
+                benchmark::DoNotOptimize(q.value(c));
+    }
     s.exec(S("DELETE FROM \"Stkchk1\""));
     s.exec(S("INSERT INTO \"Stkchk1\" (\"PartID\", \"OpenStock\") SELECT \"Part ID\", \"Stock In Hand\" FROM \"Stock\""));
     s.exec(S("DELETE FROM \"Stkchk2\""));
