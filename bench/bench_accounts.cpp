@@ -5,6 +5,7 @@
 // line), next to raw SQL that stamps and reads the same rows. Each run works on its own copy of
 // the kept store. Prints the medians and the ratio at the end.
 #include "DemoStore.h"
+#include "MedianTable.h"
 
 #include "accounts/AccountsBatch.h"
 #include "store/Store.h"
@@ -103,36 +104,12 @@ void BM_BatchAndExportRawSql(benchmark::State &state)
 BENCHMARK(BM_BatchAndExport)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(BM_BatchAndExportRawSql)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
 
-class MedianReporter final : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> medianMs;
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &r : runs)
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-                medianMs[r.run_name.function_name] =
-                    r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit) * 1000.0;
-    }
-};
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    MedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    const auto a = reporter.medianMs.find("BM_BatchAndExport");
-    const auto b = reporter.medianMs.find("BM_BatchAndExportRawSql");
-    if (a != reporter.medianMs.end() && b != reporter.medianMs.end()) {
-        const double limitMs = 10000;
-        std::printf("\n%-44s %12s %12s %7s %10s\n", "median (SQLite)", "accounts ms", "raw SQL ms", "ratio", "limit ms");
-        std::printf("%-44s %12.1f %12.1f %7.2f %10.0f%s\n", "batch every invoice, export Sage and IIF", a->second,
-                    b->second, a->second / b->second, limitMs,
-                    a->second < limitMs && a->second / b->second < 2 ? "" : "  <-- over");
-    }
-    return 0;
+    return bench::RunBenchmarks(argc, argv, [](const bench::MedianReporter &r) {
+        bench::PrintComparisons(r, "median (SQLite)", "accounts ms",
+                                {{"batch every invoice, export Sage and IIF", "BM_BatchAndExport", 10000}}, 1);
+    });
 }

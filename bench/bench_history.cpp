@@ -5,6 +5,7 @@
 // the takings-to-batch total, each next to the raw indexed SQL on the same data. Prints the
 // medians and the ratio of each pair at the end; a keystroke must fit in one screen frame.
 #include "DemoStore.h"
+#include "MedianTable.h"
 
 #include "history/InvoiceHistory.h"
 #include "store/Store.h"
@@ -13,9 +14,9 @@
 
 #include <QCoreApplication>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 #include <cstdio>
-#include <map>
 
 using namespace lumora;
 using namespace lumora::store;
@@ -30,11 +31,17 @@ const QString kGridColumns = QStringLiteral(
     "\"_id\", \"Invoice #\", \"Invoice Date\", \"Invoice No\", \"Customer ID\", \"CustomerName\", \"Mileage\", "
     "\"Reference\", \"Invoice Goods Total\", \"Invoice Vat Total\", \"Payment Code\", \"SaleType\", \"Account Batch\"");
 
+/// The takings not yet batched, shown as the window opens.
+const QString kTakingsSql = QStringLiteral("SELECT SUM(\"Invoice Goods Total\"), SUM(\"Invoice Vat Total\") FROM \"Histhead\" "
+                                           "WHERE \"Account Batch\" IS NULL OR \"Account Batch\" = 0");
+
 int drain(QSqlQuery &q)
 {
+    const int columns = q.record().count();
     int n = 0;
     while (q.next()) {
-        benchmark::DoNotOptimize(q.value(5));
+        for (int c = 0; c < columns; ++c)
+            benchmark::DoNotOptimize(q.value(c));
         ++n;
     }
     q.finish();
@@ -42,6 +49,7 @@ int drain(QSqlQuery &q)
 }
 
 struct Fixture {
+    std::unique_ptr<bench::StoreCopy> copy;
     std::unique_ptr<Store> store;
     QStringList namePrefixes;
     QStringList numbers;
@@ -50,7 +58,9 @@ struct Fixture {
     {
         bench::StoreFacts facts;
         const QString kept = bench::KeptStoreDirectory(bench::BenchScale(), bench::BenchSeed(), facts);
-        store = Store::open(StoreLocation::sqlite(kept)); // read only: the kept store itself
+        // Opening a store writes (its session, the journal), so the window reads a copy.
+        copy = std::make_unique<bench::StoreCopy>(kept);
+        store = Store::open(copy->location());
         std::fprintf(stderr, "history of the %s demo store in %s: %lld invoices\n",
                      qPrintable(demo::ScaleName(bench::BenchScale())), qPrintable(kept),
                      store->count(QStringLiteral("Histhead")));
@@ -77,34 +87,47 @@ Fixture &fixture()
     return f;
 }
 
-/// The raw screenful around a row in an order: the rows before it and the row with those after.
+/// The raw screenful around a row in an order, straight off the order's index: the rows with
+/// the same value before the row, then those with a value ahead of it; the row and the rows with
+/// the same value after it, then those with a value behind it.
 struct RawScreen {
-    QSqlQuery before, after;
+    QSqlQuery sameBefore, before, sameAfter, after;
     RawScreen(Store &s, const QString &key, bool descending)
-        : before(s.database()), after(s.database())
+        : sameBefore(s.database()), before(s.database()), sameAfter(s.database()), after(s.database())
     {
-        before.setForwardOnly(true);
-        after.setForwardOnly(true);
+        for (QSqlQuery *q : {&sameBefore, &before, &sameAfter, &after})
+            q->setForwardOnly(true);
         const QString forward = descending ? QStringLiteral("DESC") : QStringLiteral("ASC");
         const QString backward = descending ? QStringLiteral("ASC") : QStringLiteral("DESC");
-        const QString lt = descending ? QStringLiteral(">") : QStringLiteral("<");
-        const QString ge = descending ? QStringLiteral("<=") : QStringLiteral(">=");
-        before.prepare(QStringLiteral("SELECT %1 FROM \"Histhead\" WHERE (%2, \"_id\") %3 (?, ?) ORDER BY %2 %4, \"_id\" DESC LIMIT %5")
-                           .arg(kGridColumns, key, lt, backward)
-                           .arg(kBefore));
-        after.prepare(QStringLiteral("SELECT %1 FROM \"Histhead\" WHERE (%2, \"_id\") %3 (?, ?) ORDER BY %2 %4, \"_id\" LIMIT %5")
-                          .arg(kGridColumns, key, ge, forward)
-                          .arg(kAfter + 1));
+        const QString ahead = descending ? QStringLiteral(">") : QStringLiteral("<");
+        const QString behind = descending ? QStringLiteral("<") : QStringLiteral(">");
+        const QString select = QStringLiteral("SELECT %1 FROM \"Histhead\" WHERE ").arg(kGridColumns);
+        sameBefore.prepare(select + QStringLiteral("%1 = ? AND \"_id\" < ? ORDER BY \"_id\" DESC LIMIT %2").arg(key).arg(kBefore));
+        before.prepare(select + QStringLiteral("%1 %2 ? ORDER BY %1 %3, \"_id\" DESC LIMIT %4").arg(key, ahead, backward).arg(kBefore));
+        sameAfter.prepare(select + QStringLiteral("%1 = ? AND \"_id\" >= ? ORDER BY \"_id\" LIMIT %2").arg(key).arg(kAfter + 1));
+        after.prepare(select + QStringLiteral("%1 %2 ? ORDER BY %1 %3, \"_id\" LIMIT %4").arg(key, behind, forward).arg(kAfter + 1));
     }
     int read(const QVariant &value, qint64 id)
     {
-        before.bindValue(0, value);
-        before.bindValue(1, id);
-        before.exec();
-        after.bindValue(0, value);
-        after.bindValue(1, id);
-        after.exec();
-        return drain(before) + drain(after);
+        sameBefore.bindValue(0, value);
+        sameBefore.bindValue(1, id);
+        sameBefore.exec();
+        int n = drain(sameBefore);
+        if (n < kBefore) {
+            before.bindValue(0, value);
+            before.exec();
+            n += drain(before);
+        }
+        sameAfter.bindValue(0, value);
+        sameAfter.bindValue(1, id);
+        sameAfter.exec();
+        int m = drain(sameAfter);
+        if (m < kAfter + 1) {
+            after.bindValue(0, value);
+            after.exec();
+            m += drain(after);
+        }
+        return n + m;
     }
 };
 
@@ -118,6 +141,7 @@ void BM_OpenGrid(benchmark::State &state)
         const auto key = b.newest();
         auto rows = b.around(*key, kBefore, kAfter);
         benchmark::DoNotOptimize(rows);
+        benchmark::DoNotOptimize(history::TakingsToBatch(*f.store));
     }
 }
 
@@ -127,6 +151,9 @@ void BM_OpenGridRawSql(benchmark::State &state)
     QSqlQuery names(f.store->database()), newest(f.store->database());
     names.prepare(QStringLiteral("SELECT \"Payment #\", \"Pay Method\" FROM \"Payment\""));
     newest.prepare(QStringLiteral("SELECT \"_id\", \"CustomerName\" FROM \"Histhead\" ORDER BY \"Invoice No\" DESC LIMIT 1"));
+    QSqlQuery takings(f.store->database());
+    takings.setForwardOnly(true);
+    takings.prepare(kTakingsSql);
     RawScreen screen(*f.store, QStringLiteral("\"CustomerName\" COLLATE NOCASE"), false);
     for (auto _ : state) {
         names.exec();
@@ -137,6 +164,8 @@ void BM_OpenGridRawSql(benchmark::State &state)
         const QVariant name = newest.value(1);
         newest.finish();
         benchmark::DoNotOptimize(screen.read(name, id));
+        takings.exec();
+        benchmark::DoNotOptimize(drain(takings));
     }
 }
 
@@ -220,8 +249,7 @@ void BM_TakingsToBatchRawSql(benchmark::State &state)
     Fixture &f = fixture();
     QSqlQuery q(f.store->database());
     q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT SUM(\"Invoice Goods Total\"), SUM(\"Invoice Vat Total\") FROM \"Histhead\" "
-                             "WHERE \"Account Batch\" IS NULL OR \"Account Batch\" = 0"));
+    q.prepare(kTakingsSql);
     for (auto _ : state) {
         q.exec();
         benchmark::DoNotOptimize(drain(q));
@@ -237,45 +265,15 @@ BENCHMARK(BM_KeystrokeNumberRawSql)->Unit(benchmark::kMicrosecond)->Repetitions(
 BENCHMARK(BM_TakingsToBatch)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_TakingsToBatchRawSql)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
-/// The console report, plus the medians kept for the ratio table.
-class MedianReporter final : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> medianMs;
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &r : runs)
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-                medianMs[r.run_name.function_name] =
-                    r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit) * 1000.0;
-    }
-};
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    MedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    struct Pair {
-        const char *name, *label;
-        double limitMs;
-    };
-    const Pair pairs[] = {{"BM_OpenGrid", "open on the newest invoice (+ screenful)", 16},
-                          {"BM_KeystrokeName", "keystroke, by name (nearest + screenful)", 16},
-                          {"BM_KeystrokeNumber", "keystroke, by number (nearest + screenful)", 16},
-                          {"BM_TakingsToBatch", "takings to batch (every unbatched invoice)", 100}};
-    std::printf("\n%-48s %12s %12s %7s %10s\n", "median (SQLite)", "history ms", "raw SQL ms", "ratio", "limit ms");
-    for (const Pair &p : pairs) {
-        const auto a = reporter.medianMs.find(p.name);
-        const auto b = reporter.medianMs.find(std::string(p.name) + "RawSql");
-        if (a == reporter.medianMs.end() || b == reporter.medianMs.end())
-            continue;
-        std::printf("%-48s %12.3f %12.3f %7.2f %10.0f%s\n", p.label, a->second, b->second, a->second / b->second,
-                    p.limitMs, a->second < p.limitMs && a->second / b->second < 2 ? "" : "  <-- over");
-    }
-    return 0;
+    return bench::RunBenchmarks(argc, argv, [](const bench::MedianReporter &r) {
+        bench::PrintComparisons(r, "median (SQLite)", "history ms",
+                                {{"open: newest invoice, screenful, takings", "BM_OpenGrid", 16},
+                                 {"keystroke, by name (nearest + screenful)", "BM_KeystrokeName", 16},
+                                 {"keystroke, by number (nearest + screenful)", "BM_KeystrokeNumber", 16},
+                                 {"takings to batch (every unbatched invoice)", "BM_TakingsToBatch", 16}});
+    });
 }

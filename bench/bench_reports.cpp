@@ -4,6 +4,7 @@
 // lists, the graphs' figures and the field-choice export of all history, each next to raw SQL
 // doing the same reads. Prints the medians and the ratio of each pair at the end.
 #include "DemoStore.h"
+#include "MedianTable.h"
 
 #include "reports/FieldExport.h"
 #include "reports/Performance.h"
@@ -15,6 +16,7 @@
 
 #include <QCoreApplication>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 #include <cstdio>
 #include <map>
@@ -25,12 +27,15 @@ using namespace lumora::store;
 namespace {
 
 struct Fixture {
+    std::unique_ptr<bench::StoreCopy> copy;
     std::unique_ptr<Store> store;
     Fixture()
     {
         bench::StoreFacts facts;
         const QString kept = bench::KeptStoreDirectory(bench::BenchScale(), bench::BenchSeed(), facts);
-        store = Store::open(StoreLocation::sqlite(kept));
+        // Opening a store writes (its session, the journal), so the reports read a copy.
+        copy = std::make_unique<bench::StoreCopy>(kept);
+        store = Store::open(copy->location());
         std::fprintf(stderr, "reports on the %s demo store in %s: %lld stock records, %lld invoices\n",
                      qPrintable(demo::ScaleName(bench::BenchScale())), qPrintable(kept), store->count(QStringLiteral("Stock")),
                      store->count(QStringLiteral("Histhead")));
@@ -48,9 +53,11 @@ int drain(const QString &sql)
     QSqlQuery q(fixture().store->database());
     q.setForwardOnly(true);
     q.exec(sql);
+    const int columns = q.record().count();
     int n = 0;
     while (q.next()) {
-        benchmark::DoNotOptimize(q.value(0));
+        for (int c = 0; c < columns; ++c)
+            benchmark::DoNotOptimize(q.value(c));
         ++n;
     }
     return n;
@@ -90,15 +97,68 @@ void BM_Review(benchmark::State &state)
     for (auto _ : state)
         benchmark::DoNotOptimize(reports::RunReview(*fixture().store, q).rows.size());
 }
-/// The raw reads of the heaviest lists: every stock record, the main agent's prices, the sold
-/// part numbers and the trail's receipts and sales.
+/// The same reads as each review list, as plain statements: the stock records it filters and
+/// orders, and the main agent's prices, list part numbers, movement sales and history lines it
+/// looks up.
 void BM_ReviewRawSql(benchmark::State &state)
 {
+    const auto kind = reports::ReviewKind(state.range(0));
+    const QString stock = kStockRead;
+    const QString agentPrices = QStringLiteral(
+        "SELECT \"Part #\", \"Price\", \"Discount #\" FROM \"Source\" WHERE \"Supplier #\" = 'MAIN'");
+    const QString discounts = QStringLiteral("SELECT * FROM \"Discount\"");
     for (auto _ : state) {
-        drain(kStockRead);
-        drain(QStringLiteral("SELECT \"Part #\", \"Price\", \"Discount #\" FROM \"Source\" WHERE \"Supplier #\" = 'MAIN'"));
-        drain(QStringLiteral("SELECT DISTINCT \"Stock #\" FROM \"HistLine\""));
-        drain(QStringLiteral("SELECT DISTINCT \"PartID\" FROM \"tracer\" WHERE \"Type\" = 'S'"));
+        switch (kind) {
+        case reports::ReviewKind::NoLocation:
+            drain(stock + QStringLiteral(" WHERE (\"Bin\" IS NULL OR \"Bin\" = '') ORDER BY \"Stock #\""));
+            break;
+        case reports::ReviewKind::RetailvRRPs:
+            drain(discounts);
+            drain(agentPrices);
+            drain(stock + QStringLiteral(" ORDER BY \"Stock #\" DESC"));
+            break;
+        case reports::ReviewKind::BasevCost:
+            drain(stock + QStringLiteral(" ORDER BY \"Stock #\" DESC"));
+            break;
+        case reports::ReviewKind::MissingRRPs:
+            drain(QStringLiteral("SELECT \"Part #\" FROM \"Partnos\" WHERE \"Supplier #\" = 'MAIN'"));
+            drain(stock + QStringLiteral(" ORDER BY \"Bin\" DESC, \"Stock #\""));
+            break;
+        case reports::ReviewKind::LockedParts:
+            drain(stock + QStringLiteral(" WHERE \"Lock\" = 1 ORDER BY \"Stock #\""));
+            break;
+        case reports::ReviewKind::RedundantLocations:
+            drain(stock + QStringLiteral(" WHERE \"Type #\" = 's1' AND \"Stock In Hand\" = 0 AND \"Minimum Stock\" = 0 AND "
+                                         "\"Bin\" IS NOT NULL AND \"Bin\" <> '' ORDER BY \"Bin\" DESC, \"Stock #\""));
+            break;
+        case reports::ReviewKind::StockbyLocation:
+            drain(stock + QStringLiteral(" WHERE \"Bin\" >= 'A' AND \"Bin\" <= 'Z' AND \"Stock In Hand\" > 0 "
+                                         "ORDER BY \"Bin\", \"Stock #\""));
+            break;
+        case reports::ReviewKind::DeadStock: {
+            const QString cut = bench::kBenchNow.date().addDays(-30 * 6).toString(Qt::ISODate);
+            QSqlQuery q(fixture().store->database());
+            q.exec(QStringLiteral("SELECT \"Invoice #\" FROM \"Histhead\" WHERE \"Invoice Date\" <= '%1' "
+                                  "ORDER BY \"Invoice Date\" DESC, \"Invoice #\" DESC LIMIT 1").arg(cut));
+            const qint64 after = q.next() ? q.value(0).toLongLong() : 0;
+            q.finish();
+            drain(stock + QStringLiteral(" WHERE \"Stock In Hand\" > 0 AND \"Type #\" = 's1' AND \"Cost Price\" > 200000 "
+                                         "AND NOT EXISTS (SELECT 1 FROM \"HistLine\" l WHERE l.\"Stock #\" = \"Stock\".\"Stock #\" "
+                                         "AND l.\"Invoice #\" > %1) AND NOT EXISTS (SELECT 1 FROM \"tracer\" t "
+                                         "WHERE t.\"PartID\" = \"Stock\".\"Part ID\" AND t.\"Type\" = 'S') ORDER BY \"Stock #\"")
+                      .arg(after));
+            break;
+        }
+        case reports::ReviewKind::PotentialIncrease:
+            drain(discounts);
+            drain(agentPrices);
+            drain(QStringLiteral("SELECT \"PartID\", SUM(\"Transval\") FROM \"tracer\" WHERE \"Type\" = 'C' GROUP BY \"PartID\""));
+            drain(stock + QStringLiteral(" ORDER BY \"Stock #\""));
+            break;
+        case reports::ReviewKind::HighValue:
+            drain(stock + QStringLiteral(" WHERE \"Type #\" = 's1' ORDER BY \"Stock #\""));
+            break;
+        }
     }
 }
 
@@ -134,47 +194,23 @@ BENCHMARK(BM_Valuation)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAg
 BENCHMARK(BM_ValuationRawSql)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(BM_Review)->DenseRange(0, int(reports::ReviewKind::HighValue))->Unit(benchmark::kMillisecond)->Repetitions(3)
     ->ReportAggregatesOnly(true);
-BENCHMARK(BM_ReviewRawSql)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ReviewRawSql)->DenseRange(0, int(reports::ReviewKind::HighValue))->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(BM_Graphs)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(BM_GraphsRawSql)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(BM_HistoryExport)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(BM_HistoryExportRawSql)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
 
-class MedianReporter final : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> medianMs;
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &r : runs)
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-                medianMs[r.run_name.function_name + (r.run_name.args.empty() ? "" : "/" + r.run_name.args)] =
-                    r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit) * 1000.0;
-    }
-};
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    MedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    std::printf("\n%-40s %12s %12s %7s %10s\n", "median (SQLite)", "report ms", "raw SQL ms", "ratio", "limit ms");
-    auto row = [&](const std::string &label, const std::string &name, const std::string &raw, double limitMs) {
-        const auto a = reporter.medianMs.find(name);
-        const auto b = reporter.medianMs.find(raw);
-        if (a == reporter.medianMs.end() || b == reporter.medianMs.end())
-            return;
-        std::printf("%-40s %12.1f %12.1f %7.2f %10.0f%s\n", label.c_str(), a->second, b->second, a->second / b->second,
-                    limitMs, a->second < limitMs ? "" : "  <-- over");
-    };
-    row("stock valuation", "BM_Valuation", "BM_ValuationRawSql", 2000);
-    for (int k = 0; k <= int(reports::ReviewKind::HighValue); ++k)
-        row("stock review kind " + std::to_string(k), "BM_Review/" + std::to_string(k), "BM_ReviewRawSql", 2000);
-    row("graphs' figures", "BM_Graphs", "BM_GraphsRawSql", 1000);
-    row("field-choice export of all history", "BM_HistoryExport", "BM_HistoryExportRawSql", 30000);
-    return 0;
+    return bench::RunBenchmarks(argc, argv, [](const bench::MedianReporter &r) {
+        std::vector<bench::Comparison> lines{{"stock valuation", "BM_Valuation", 2000}};
+        for (int k = 0; k <= int(reports::ReviewKind::HighValue); ++k)
+            lines.push_back({"stock review kind " + std::to_string(k), "BM_Review/" + std::to_string(k), 2000,
+                             "BM_ReviewRawSql/" + std::to_string(k)});
+        lines.push_back({"graphs' figures", "BM_Graphs", 1000});
+        lines.push_back({"field-choice export of all history", "BM_HistoryExport", 30000});
+        bench::PrintComparisons(r, "median (SQLite)", "report ms", lines, 1);
+    });
 }

@@ -7,6 +7,7 @@
 // medians and the ratio of each pair at the end. With LUMORA_BENCH_SCALE set (small, garage, large) it
 // searches the kept demo store of that scale instead of its own generated list.
 #include "DemoStore.h"
+#include "MedianTable.h"
 
 #include "app/ReferenceData.h"
 #include "platform/Clock.h"
@@ -541,55 +542,25 @@ BENCHMARK(BM_WildDescriptionScanRawSql)->Unit(benchmark::kMillisecond)->Repetiti
 BENCHMARK(BM_AddAndSaveStockRecordNoIndex)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_AddAndSaveStockRecord)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
-/// The console report, plus the medians kept for the ratio table.
-class MedianReporter final : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> medianMs;
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &r : runs)
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-                medianMs[r.run_name.function_name] =
-                    r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit) * 1000.0;
-    }
-};
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    MedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    struct Pair {
-        const char *name, *label;
-        double limitMs;
-    };
-    const Pair pairs[] = {{"BM_IncrementalNumber", "keystroke, by number (nearest + 25 rows)", 16},
-                          {"BM_IncrementalDescription", "keystroke, by description (nearest + 25 rows)", 16},
-                          {"BM_ExactNumberSearch", "exact part number with fallbacks", 5},
-                          {"BM_WildDescription", "wild search, first 100 found (trigram index)", 5},
-                          {"BM_WildDescriptionScan", "wild search, up to 5,000 found (no index, before)", 100}};
-    std::printf("\n%-48s %12s %12s %7s %10s\n", "median (SQLite)", "search ms", "raw SQL ms", "ratio", "limit ms");
-    for (const Pair &p : pairs) {
-        const auto a = reporter.medianMs.find(p.name);
-        const auto b = reporter.medianMs.find(std::string(p.name) + "RawSql");
-        if (a == reporter.medianMs.end() || b == reporter.medianMs.end())
-            continue;
-        std::printf("%-48s %12.3f %12.3f %7.2f %10.0f%s\n", p.label, a->second, b->second, a->second / b->second,
-                    p.limitMs, a->second < p.limitMs && a->second / b->second < 2 ? "" : "  <-- over");
-    }
-    const auto indexed = reporter.medianMs.find("BM_AddAndSaveStockRecord");
-    const auto plain = reporter.medianMs.find("BM_AddAndSaveStockRecordNoIndex");
-    if (indexed != reporter.medianMs.end() && plain != reporter.medianMs.end())
-        std::printf("%-48s %12.3f %12.3f %7.2f %10s%s\n", "add + save a stock record (index / none)", indexed->second,
-                    plain->second, indexed->second / plain->second, "x1.20",
-                    indexed->second / plain->second < 1.2 ? "" : "  <-- over");
-    if (fixture().indexSizeShare > 0)
-        std::printf("%-48s %+11.1f%%%s\n", "store size added by the text indexes", 100.0 * fixture().indexSizeShare,
-                    fixture().indexSizeShare < 0.3 ? "" : "  <-- over");
-    return 0;
+    return bench::RunBenchmarks(argc, argv, [](const bench::MedianReporter &reporter) {
+        bench::PrintComparisons(reporter, "median (SQLite)", "search ms",
+                                {{"keystroke, by number (nearest + 25 rows)", "BM_IncrementalNumber", 16},
+                                 {"keystroke, by description (nearest + 25 rows)", "BM_IncrementalDescription", 16},
+                                 {"exact part number with fallbacks", "BM_ExactNumberSearch", 5},
+                                 {"wild search, first 100 found (trigram index)", "BM_WildDescription", 5},
+                                 {"wild search, up to 5,000 found (no index, before)", "BM_WildDescriptionScan", 100}});
+        const auto indexed = reporter.medianMs.find("BM_AddAndSaveStockRecord");
+        const auto plain = reporter.medianMs.find("BM_AddAndSaveStockRecordNoIndex");
+        if (indexed != reporter.medianMs.end() && plain != reporter.medianMs.end())
+            std::printf("%-48s %12.3f %12.3f %7.2f %10s%s\n", "add + save a stock record (index / none)", indexed->second,
+                        plain->second, indexed->second / plain->second, "x1.20",
+                        indexed->second / plain->second < 1.2 ? "" : "  <-- over");
+        if (fixture().indexSizeShare > 0)
+            std::printf("%-48s %+11.1f%%%s\n", "store size added by the text indexes", 100.0 * fixture().indexSizeShare,
+                        fixture().indexSizeShare < 0.3 ? "" : "  <-- over");
+    });
 }

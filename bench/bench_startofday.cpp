@@ -4,6 +4,7 @@
 // one transaction. Each run works on a fresh copy of the kept store (the copy is not timed).
 // LUMORA_BENCH_SCALE=large gives the store of 600,000 issued invoices.
 #include "DemoStore.h"
+#include "MedianTable.h"
 
 #include "app/AppContext.h"
 #include "app/Settings.h"
@@ -98,6 +99,14 @@ void rawSql(Run &r)
     s.exec(S("UPDATE \"Stock\" SET \"Allocated\" = COALESCE((SELECT SUM(l.\"Quantity\") FROM \"InvLine\" l JOIN \"Invhead\" h "
              "ON h.\"Invoice #\" = l.\"Invoice #\" WHERE l.\"Part ID\" = \"Stock\".\"Part ID\" AND l.\"Type #\" = 's1' AND "
              "h.\"Location\" NOT IN ('Z', 'E')), 0)"));
+    // The stock price check reads every stock record's prices.
+    {
+        QSqlQuery q = s.exec(S("SELECT \"Part ID\", \"Trade Price\", \"BasePrice\", \"Retail Price\", \"Cost Price\", "
+                               "\"Type #\", \"Lock\" FROM \"Stock\""));
+        while (q.next())
+            for (int c = 0; c < 7; ++c)
+                benchmark::DoNotOptimize(q.value(c));
+    }
     s.exec(S("DELETE FROM \"Stkchk1\""));
     s.exec(S("INSERT INTO \"Stkchk1\" (\"PartID\", \"OpenStock\") SELECT \"Part ID\", \"Stock In Hand\" FROM \"Stock\""));
     s.exec(S("DELETE FROM \"Stkchk2\""));
@@ -144,42 +153,14 @@ BENCHMARK(BM_ArchiveYearRawSql)->Unit(benchmark::kMillisecond)->Iterations(1)->R
 BENCHMARK(BM_QuietDay)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(BM_QuietDayRawSql)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
 
-class MedianReporter final : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> medianMs;
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &r : runs)
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-                medianMs[r.run_name.function_name] =
-                    r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit) * 1000.0;
-    }
-};
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    MedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    struct Pair {
-        const char *name, *label;
-        double limitMs;
-    };
-    const Pair pairs[] = {{"BM_ArchiveYear", "start of day, a year to archive", 60000},
-                          {"BM_QuietDay", "start of day, nothing to archive", 10000}};
-    std::printf("\n%-40s %14s %12s %7s %10s\n", "median (SQLite)", "start of day ms", "raw SQL ms", "ratio", "limit ms");
-    for (const Pair &p : pairs) {
-        const auto a = reporter.medianMs.find(p.name);
-        const auto b = reporter.medianMs.find(std::string(p.name) + "RawSql");
-        if (a == reporter.medianMs.end() || b == reporter.medianMs.end())
-            continue;
-        std::printf("%-40s %14.1f %12.1f %7.2f %10.0f%s\n", p.label, a->second, b->second, a->second / b->second,
-                    p.limitMs, a->second < p.limitMs && a->second / b->second < 2 ? "" : "  <-- over");
-    }
-    return 0;
+    return bench::RunBenchmarks(argc, argv, [](const bench::MedianReporter &r) {
+        bench::PrintComparisons(r, "median (SQLite)", "start of day ms",
+                                {{"start of day, a year to archive", "BM_ArchiveYear", 60000},
+                                 {"start of day, nothing to archive", "BM_QuietDay", 10000}},
+                                1);
+    });
 }

@@ -41,6 +41,15 @@ const QString kInvCost = S("InvCost");
 const QStringList kGridFields{kInvoiceKey, kInvoiceDate, kInvoiceNo, kCustomerId, kCustomerName, kMileage,
                               kReference,  kGoods,       kVat,       kPaymentCode, kSaleType,    kBatch};
 
+/// The grid fields' definitions in a header table, looked up once per reader rather than per value.
+std::vector<const store::FieldDef *> gridDefs(const store::TableDef &def)
+{
+    std::vector<const store::FieldDef *> out;
+    for (const QString &f : kGridFields)
+        out.push_back(def.field(f));
+    return out;
+}
+
 QString keyField(HistoryOrder order)
 {
     switch (order) {
@@ -128,6 +137,8 @@ struct HistoryBrowser::Step {
 HistoryBrowser::HistoryBrowser(store::Store &store, HistoryView view) : m_store(store), m_view(std::move(view))
 {
     loadNames();
+    m_gridDefs = gridDefs(m_store.table(headerTable()));
+    m_keyColumn = 1 + int(kGridFields.indexOf(keyField(m_view.order)));
 }
 
 void HistoryBrowser::loadNames()
@@ -190,11 +201,12 @@ QString HistoryBrowser::filterSql(QVariantList &binds) const
 
 namespace {
 /// One row of the grid from a query whose first column is the row id and the next ones the grid's
-/// fields in their order; the payment and sale-type names come from the lookups.
-HistoryRow gridRow(Store &store, const store::TableDef &def, const QSqlQuery &q, const QHash<QString, QString> &pay,
-                   const QHash<QString, QString> &sale)
+/// fields in their order (`defs`, from gridDefs()); the payment and sale-type names come from the
+/// lookups.
+HistoryRow gridRow(Store &store, const std::vector<const store::FieldDef *> &defs, const QSqlQuery &q,
+                   const QHash<QString, QString> &pay, const QHash<QString, QString> &sale)
 {
-    auto value = [&](int column) { return store.fromStored(*def.field(kGridFields.at(column - 1)), q.value(column)); };
+    auto value = [&](int column) { return store.fromStored(*defs[size_t(column - 1)], q.value(column)); };
     HistoryRow r;
     r.key.rowId = q.value(0).toLongLong();
     r.invoiceKey = value(1).toInt();
@@ -216,8 +228,8 @@ HistoryRow gridRow(Store &store, const store::TableDef &def, const QSqlQuery &q,
 
 HistoryRow HistoryBrowser::toRow(const QSqlQuery &q) const
 {
-    HistoryRow r = gridRow(m_store, m_store.table(headerTable()), q, m_payNames, m_saleTypeNames);
-    const QVariant raw = q.value(1 + int(kGridFields.indexOf(keyField(m_view.order))));
+    HistoryRow r = gridRow(m_store, m_gridDefs, q, m_payNames, m_saleTypeNames);
+    const QVariant raw = q.value(m_keyColumn);
     r.key.value = raw.isNull() ? QVariant() : raw;
     return r;
 }
@@ -245,10 +257,34 @@ std::vector<HistoryRow> HistoryBrowser::run(const std::vector<Step> &steps, int 
             where = S("(") + where + S(") AND ") + filter;
             binds += filterBinds;
         }
-        QSqlQuery q = m_store.exec(head + where + S(" ORDER BY ") + step.order + S(" LIMIT ") + QString::number(wanted),
-                                   binds);
+        const QString sql = head + where + S(" ORDER BY ") + step.order + S(" LIMIT ") + QString::number(wanted);
+        // Each statement is prepared once per reader: every keystroke runs the same few. A
+        // statement the reader cannot prepare or run goes through the store, which reports why.
+        auto it = m_prepared.find(sql);
+        if (it == m_prepared.end()) {
+            QSqlQuery prepared(m_store.database());
+            prepared.setForwardOnly(true);
+            if (!prepared.prepare(sql)) {
+                m_store.exec(sql, binds);
+                continue;
+            }
+            it = m_prepared.insert(sql, prepared);
+        }
+        QSqlQuery &q = *it;
+        for (int i = 0; i < binds.size(); ++i)
+            q.bindValue(i, binds.at(i));
+        if (!q.exec()) {
+            m_prepared.erase(it);
+            QSqlQuery fresh = m_store.exec(sql, binds); // throws the store's own error
+            while (fresh.next())
+                out.push_back(toRow(fresh));
+            m_store.finishRead(fresh);
+            continue;
+        }
         while (q.next())
             out.push_back(toRow(q));
+        m_store.finishRead(q);
+        q.finish();
     }
     if (reverse)
         std::reverse(out.begin(), out.end());
@@ -417,7 +453,7 @@ std::vector<HistoryRow> PartSaleRows(store::Store &store, const QString &partNo)
     // The lookups first: on PostgreSQL a forward-only query streams its rows, and another query
     // on the connection before they are read would cut it short.
     std::vector<HistoryRow> rows;
-    const store::TableDef &def = store.table(kHisthead);
+    const std::vector<const store::FieldDef *> defs = gridDefs(store.table(kHisthead));
     QHash<QString, QString> pay, sale;
     for (const Row &r : store.select(S("Payment")))
         pay.insert(r.text(S("Payment #")), r.text(S("Pay Method")));
@@ -428,7 +464,7 @@ std::vector<HistoryRow> PartSaleRows(store::Store &store, const QString &partNo)
                                       lf(kInvoiceKey), lf(S("Line #"))),
                              {partNo.trimmed().toUpper()});
     while (q.next()) {
-        HistoryRow r = gridRow(store, def, q, pay, sale);
+        HistoryRow r = gridRow(store, defs, q, pay, sale);
         r.lineNo = q.value(13).toDouble();
         r.key.value = r.invoiceKey;
         rows.push_back(std::move(r));

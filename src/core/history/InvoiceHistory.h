@@ -9,6 +9,7 @@
 #include <QChar>
 #include <QDate>
 #include <QHash>
+#include <QSqlQuery>
 #include <QString>
 #include <QVariant>
 
@@ -16,6 +17,10 @@
 #include <vector>
 
 class QSqlQuery;
+
+namespace lumora::store {
+struct FieldDef;
+}
 
 namespace lumora::history {
 
@@ -139,6 +144,9 @@ private:
     HistoryView m_view;
     QHash<QString, QString> m_payNames;
     QHash<QString, QString> m_saleTypeNames;
+    std::vector<const store::FieldDef *> m_gridDefs; ///< the header table's grid fields, in column order
+    int m_keyColumn = 1;                              ///< the column of the order's field in a grid query
+    QHash<QString, QSqlQuery> m_prepared;             ///< the few statements a keystroke runs, prepared once
 };
 
 /// The part list of the history window: one row per history line of the part number (upper

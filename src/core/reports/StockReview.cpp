@@ -57,23 +57,28 @@ std::vector<Row> stockRows(store::Store &st, const QString &where, const QVarian
 }
 
 /// The main agent's list price of each part number and the price less the row's discount.
+/// Read column by column: the list holds a row for every part the agent sells.
 QHash<QString, MainAgentPrice> mainAgentPrices(store::Store &st)
 {
     QHash<QString, double> discounts;
     for (const Row &d : st.select(S("Discount")))
         discounts.insert(d.text(S("Discount #")), d.number(S("Discount %")));
     QHash<QString, MainAgentPrice> out;
+    const store::FieldDef &price = st.field(S("Source"), S("Price"));
     const QString sql = S("SELECT ") + st.f(S("Source"), S("Part #")) + S(", ") + st.f(S("Source"), S("Price")) + S(", ")
         + st.f(S("Source"), S("Discount #")) + S(" FROM ") + st.t(S("Source")) + S(" WHERE ")
         + st.f(S("Source"), S("Supplier #")) + S(" = ?");
-    for (const Row &r : st.rows(sql, {kMain}, S("Source"))) {
+    QSqlQuery q = st.exec(sql, {kMain});
+    while (q.next()) {
         MainAgentPrice p;
-        p.rrp = moneyOf(r, S("Price"));
-        const QString code = r.text(S("Discount #"));
+        const QVariant v = st.fromStored(price, q.value(1));
+        p.rrp = v.metaType() == QMetaType::fromType<Money>() ? v.value<Money>() : Money();
+        const QString code = q.value(2).toString();
         const double d = code.isEmpty() ? 0.0 : discounts.value(code, 0.0);
         p.trade = Money::fromDouble(p.rrp.toDouble() * (100.0 - d) / 100.0);
-        out.insert(r.text(S("Part #")), p);
+        out.insert(q.value(0).toString(), p);
     }
+    st.finishRead(q);
     return out;
 }
 
@@ -112,9 +117,33 @@ int roundHalfEven(double v)
     return int(std::nearbyint(v));
 }
 
-bool byPartNo(const Row &a, const Row &b)
+/// Sorts rows stably by a key taken from each row once (not once per comparison).
+template <typename KeyOf, typename Less>
+void sortRows(std::vector<Row> &rows, KeyOf keyOf, Less less)
 {
-    return a.text(S("PartNo")).compare(b.text(S("PartNo")), Qt::CaseInsensitive) < 0;
+    using Key = decltype(keyOf(rows.front()));
+    std::vector<std::pair<Key, size_t>> keys;
+    keys.reserve(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i)
+        keys.emplace_back(keyOf(rows[i]), i);
+    std::stable_sort(keys.begin(), keys.end(), [&](const auto &a, const auto &b) { return less(a.first, b.first); });
+    std::vector<Row> sorted;
+    sorted.reserve(rows.size());
+    for (const auto &k : keys)
+        sorted.push_back(std::move(rows[k.second]));
+    rows = std::move(sorted);
+}
+
+bool lessNoCase(const QString &a, const QString &b)
+{
+    return a.compare(b, Qt::CaseInsensitive) < 0;
+}
+
+/// By part number, without case.
+void sortByPartNo(std::vector<Row> &rows)
+{
+    static const QString partNo = S("PartNo");
+    sortRows(rows, [](const Row &r) { return r.text(partNo); }, lessNoCase);
 }
 
 void sortList(ReviewList &list)
@@ -123,19 +152,15 @@ void sortList(ReviewList &list)
     switch (list.kind) {
     case ReviewKind::DeadStock:
         if (list.alternateOrder)
-            std::stable_sort(rows.begin(), rows.end(), byPartNo);
+            sortByPartNo(rows);
         else
-            std::stable_sort(rows.begin(), rows.end(), [](const Row &a, const Row &b) {
-                return moneyOf(a, S("Value")) > moneyOf(b, S("Value"));
-            });
+            sortRows(rows, [](const Row &r) { return moneyOf(r, S("Value")); }, std::greater<Money>());
         break;
     case ReviewKind::LockedParts:
         if (list.alternateOrder)
-            std::stable_sort(rows.begin(), rows.end(), [](const Row &a, const Row &b) {
-                return a.integer(S("MinSL")) < b.integer(S("MinSL"));
-            });
+            sortRows(rows, [](const Row &r) { return r.integer(S("MinSL")); }, std::less<int>());
         else
-            std::stable_sort(rows.begin(), rows.end(), byPartNo);
+            sortByPartNo(rows);
         break;
     default:
         break;
@@ -176,7 +201,7 @@ ReviewList RunReview(store::Store &st, const ReviewRequest &q)
             where += S(" AND ") + inHand + S(" > 0");
         for (const Row &s : stockRows(st, where, {}, partNo))
             list.rows.push_back(baseRow(s));
-        std::stable_sort(list.rows.begin(), list.rows.end(), byPartNo);
+        sortByPartNo(list.rows);
         break;
     }
     case ReviewKind::RetailvRRPs: {
@@ -284,10 +309,12 @@ ReviewList RunReview(store::Store &st, const ReviewRequest &q)
             list.rows.push_back(std::move(r));
         }
         if (!noLocation)
-            std::stable_sort(list.rows.begin(), list.rows.end(), [](const Row &a, const Row &b) {
-                const int c = a.text(S("Bin")).compare(b.text(S("Bin")), Qt::CaseInsensitive);
-                return c != 0 ? c < 0 : a.text(S("PartNo")).compare(b.text(S("PartNo")), Qt::CaseInsensitive) < 0;
-            });
+            sortRows(
+                list.rows, [](const Row &r) { return std::pair{r.text(S("Bin")), r.text(S("PartNo"))}; },
+                [](const std::pair<QString, QString> &a, const std::pair<QString, QString> &b) {
+                    const int c = a.first.compare(b.first, Qt::CaseInsensitive);
+                    return c != 0 ? c < 0 : a.second.compare(b.second, Qt::CaseInsensitive) < 0;
+                });
         break;
     }
     case ReviewKind::DeadStock: {
@@ -397,10 +424,9 @@ ReviewList RunReview(store::Store &st, const ReviewRequest &q)
             list.rows.push_back(std::move(r));
         }
         if (m == 2)
-            std::stable_sort(list.rows.begin(), list.rows.end(), byPartNo);
+            sortByPartNo(list.rows);
         else
-            std::stable_sort(list.rows.begin(), list.rows.end(),
-                             [](const Row &a, const Row &b) { return a.integer(S("percent")) > b.integer(S("percent")); });
+            sortRows(list.rows, [](const Row &r) { return r.integer(S("percent")); }, std::greater<int>());
         break;
     }
     case ReviewKind::HighValue: {
@@ -422,8 +448,7 @@ ReviewList RunReview(store::Store &st, const ReviewRequest &q)
             r.append(S("value"), money(value));
             list.rows.push_back(std::move(r));
         }
-        std::stable_sort(list.rows.begin(), list.rows.end(),
-                         [](const Row &a, const Row &b) { return moneyOf(a, S("value")) > moneyOf(b, S("value")); });
+        sortRows(list.rows, [](const Row &r) { return moneyOf(r, S("value")); }, std::greater<Money>());
         break;
     }
     }

@@ -21,6 +21,28 @@ namespace lumora::store {
 namespace {
 
 const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
+
+/// A date in its stored form "yyyy-MM-dd" (anything after the tenth character ignored), or an
+/// invalid date when the text is not in that form.
+QDate storedDate(const QString &text)
+{
+    if (text.size() < 10 || text.at(4) != QLatin1Char('-') || text.at(7) != QLatin1Char('-'))
+        return {};
+    auto digits = [&](int from, int count) {
+        int n = 0;
+        for (int i = from; i < from + count; ++i) {
+            const char16_t c = text.at(i).unicode();
+            if (c < u'0' || c > u'9')
+                return -1;
+            n = n * 10 + int(c - u'0');
+        }
+        return n;
+    };
+    const int y = digits(0, 4), m = digits(5, 2), d = digits(8, 2);
+    if (y < 0 || m < 0 || d < 0)
+        return {};
+    return QDate(y, m, d);
+}
 const QString kTimeFormat = QStringLiteral("HH:mm:ss");
 const QString kStampFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz");
 
@@ -681,10 +703,16 @@ QVariant Store::fromStored(const FieldDef &field, const QVariant &value) const
         return value.toDouble();
     case FieldType::Money:
         return QVariant::fromValue(Money::fromTenThousandths(value.toLongLong()));
-    case FieldType::Date:
+    case FieldType::Date: {
         if (value.metaType().id() == QMetaType::QDate)
             return value;
-        return QDate::fromString(value.toString().left(10), kDateFormat);
+        const QString text = value.toString();
+        // The stored form "yyyy-MM-dd" read directly: the format-driven parser costs
+        // microseconds a value, which a screenful or an export of dates adds up.
+        if (const QDate d = storedDate(text); d.isValid())
+            return d;
+        return QDate::fromString(text.left(10), kDateFormat);
+    }
     case FieldType::Time:
         if (value.metaType().id() == QMetaType::QTime)
             return value;
