@@ -17,6 +17,8 @@
 #include <QSet>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 namespace lumora::prices {
 
 namespace {
@@ -118,7 +120,7 @@ void addEdit(PricePlan &plan, const Row &record, const Row &after)
     }
     if (changed.size() == 0)
         return;
-    plan.edits.push_back({record.text(kPartId), record.text(kStockNo), before, changed});
+    plan.edits.push_back({record.text(kPartId), record.text(kStockNo), before, changed, 0});
 }
 
 /// "busy.txt" and "prices.txt" while a price update writes; both go however it ends.
@@ -232,11 +234,12 @@ PricePlan PlanIncrease(store::Store &store, const IncreaseRequest &request)
     // number without a list row has none), in key order.
     const QString source = S("Source");
     const auto sf = [&store](const QString &field) -> QString { return S("s.") + store.f(kStock, field); };
+    const QString rowId = S("s.") + store::Store::quote(store::Store::rowIdField(store.table(kStock)));
     QString sql = S("SELECT ") + sf(kPartId) + S(", ") + sf(kStockNo) + S(", ") + sf(kRetail) + S(", ") + sf(kTrade);
     if (retail)
-        sql += S(", m.") + store.f(source, S("Price")) + S(", m.") + store.f(source, S("Part #"));
+        sql += S(", m.") + store.f(source, S("Price")) + S(", m.") + store.f(source, S("Part #")) + S(", ") + rowId;
     else
-        sql += S(", ") + sf(kBase);
+        sql += S(", ") + sf(kBase) + S(", ") + rowId;
     sql += S(" FROM ") + store.t(kStock) + S(" s");
     if (retail)
         sql += S(" LEFT JOIN ") + store.t(source) + S(" m ON m.") + store.f(source, kSupplier) + S(" = ? AND m.")
@@ -274,7 +277,8 @@ PricePlan PlanIncrease(store::Store &store, const IncreaseRequest &request)
         if (next == before)
             continue;
         const QString &name = retail ? kRetail : kTrade;
-        plan.edits.push_back({q.value(0).toString(), q.value(1).toString(), Row{{name, now}}, Row{{name, money(next)}}});
+        plan.edits.push_back({q.value(0).toString(), q.value(1).toString(), Row{{name, now}}, Row{{name, money(next)}},
+                              q.value(retail ? 6 : 5).toLongLong()});
     }
     store.finishRead(q);
     return plan;
@@ -417,9 +421,12 @@ int ApplyPlan(PriceContext &ctx, const PricePlan &plan)
         it->push_back(&e);
     }
     const QString table = st.t(kStock);
-    const QString keyField = st.f(kStock, kPartId);
+    const QString rowIdField = store::Store::quote(store::Store::rowIdField(st.table(kStock)));
     for (const QString &key : std::as_const(groupOrder)) {
         const std::vector<const PriceEdit *> &edits = groups.value(key);
+        // Records the plan read with their row number are found by it, the others by Part ID.
+        const bool byRow = std::all_of(edits.begin(), edits.end(), [](const PriceEdit *e) { return e->rowId > 0; });
+        const QString keyField = byRow ? rowIdField : st.f(kStock, kPartId);
         const QStringList names = edits.front()->after.names();
         std::vector<const store::FieldDef *> defs;
         for (const QString &name : names)
@@ -432,7 +439,7 @@ int ApplyPlan(PriceContext &ctx, const PricePlan &plan)
             // A text too long for its column is still refused by the column, not cut by the cast.
             return S("CAST(? AS ") + serverType(def) + S(")");
         };
-        row += placeholder(st.field(kStock, kPartId));
+        row += byRow ? (st.isSQLite() ? S("?") : S("CAST(? AS BIGINT)")) : placeholder(st.field(kStock, kPartId));
         QStringList columns{S("k")};
         QStringList sets;
         for (size_t i = 0; i < defs.size(); ++i) {
@@ -455,7 +462,7 @@ int ApplyPlan(PriceContext &ctx, const PricePlan &plan)
             binds.reserve(int((end - start) * (defs.size() + 1)));
             for (size_t n = start; n < end; ++n) {
                 const PriceEdit &e = *edits[n];
-                binds << e.partId;
+                binds << (byRow ? QVariant(e.rowId) : QVariant(e.partId));
                 for (size_t i = 0; i < defs.size(); ++i)
                     binds << st.toStored(*defs[i], e.after.valueAt(int(i)));
             }

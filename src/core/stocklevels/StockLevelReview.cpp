@@ -270,6 +270,8 @@ QHash<QString, SalesSums> salesSumsBetween(store::Store &st, const platform::Clo
 struct QuickLook {
     ReviewInput input;
     bool blankSupplier = false; ///< the review gives it the "no supplier" code
+    QString supplier, stockNo;  ///< what the one-off volume and the price were looked up by
+    QVariant costPrice;
 };
 
 /// The review inputs of the stock records in a range of Part IDs, read in one statement with
@@ -286,7 +288,8 @@ QHash<QString, QuickLook> quickLooksBetween(StockLevelContext &ctx, const QStrin
         + S(", ") + sf("Buy in lots of") + S(", ") + sf("SellQty") + S(", ") + sf("Cost Price") + S(", ")
         + sf("Lock") + S(", o.") + st.f(oneoffs, S("Vol")) + S(", p.") + st.f(source, S("Price")) + S(", p.")
         + st.f(source, S("Discount #")) + S(", p.") + st.f(source, S("Date")) + S(", d.")
-        + st.f(discount, S("Discount %")) + S(", p.") + st.f(source, S("Part #")) + S(" FROM ") + st.t(kStock)
+        + st.f(discount, S("Discount %")) + S(", p.") + st.f(source, S("Part #")) + S(", ") + sf("Stock #")
+        + S(" FROM ") + st.t(kStock)
         + S(" s LEFT JOIN ") + st.t(oneoffs) + S(" o ON o.") + st.f(oneoffs, S("PartID")) + S(" = ") + sf("Part ID")
         + S(" LEFT JOIN ") + st.t(source) + S(" p ON p.") + st.f(source, S("Supplier #")) + S(" = ")
         + sf("Supplier #") + S(" AND p.") + st.f(source, S("Part #")) + S(" = ") + sf("Stock #")
@@ -311,6 +314,9 @@ QHash<QString, QuickLook> quickLooksBetween(StockLevelContext &ctx, const QStrin
             record.append(stockFields[i]->name, st.fromStored(*stockFields[i], q.value(i + 1)));
         QuickLook look;
         look.blankSupplier = record.text(S("Supplier #")).trimmed().isEmpty();
+        look.supplier = record.text(S("Supplier #"));
+        look.stockNo = q.value(13).toString();
+        look.costPrice = record.value(S("Cost Price"));
         ReviewInput &in = look.input;
         in.months = ctx.months;
         const QVariant volume = q.value(7);
@@ -345,7 +351,7 @@ bool reviewWrites(const ReviewFigures &f)
 }
 
 ReviewFigures reviewPart(StockLevelContext &ctx, const QString &partId, const Parameters &p,
-                         const std::optional<SalesSums> &sums)
+                         const std::optional<SalesSums> &sums, const QuickLook *look = nullptr)
 {
     store::Store &st = ctx.store;
     ReviewFigures none;
@@ -367,7 +373,20 @@ ReviewFigures reviewPart(StockLevelContext &ctx, const QString &partId, const Pa
         supplier = stock::kSupplierNone;
         st.update(kStock, Row{{S("Supplier #"), supplier}}, {store::Equals(S("Part ID"), partId)});
     }
-    ReviewInput in = readInput(ctx, *record, supplier, heldElsewhere, sums);
+    ReviewInput in;
+    if (look && sums && look->supplier == supplier && look->stockNo == record->text(S("Stock #"))
+        && look->costPrice == record->value(S("Cost Price"))) {
+        // The chunk's first look found the volume and price by the same supplier and number.
+        in = look->input;
+        in.minimum = record->integer(S("Minimum Stock"));
+        in.lots = record->integer(S("Buy in lots of"));
+        in.sellQty = record->integer(S("SellQty"));
+        in.sold6Sum = sums->recent;
+        in.soldAllSum = sums->all;
+        in.locked = heldElsewhere || record->logical(S("Lock"));
+    } else {
+        in = readInput(ctx, *record, supplier, heldElsewhere, sums);
+    }
     ReviewFigures f = ComputeReview(p, in);
     const QDateTime now = ctx.clock.now();
     if (f.category == QLatin1String("A") || f.category == QLatin1String("B") || f.category == QLatin1String("C")
@@ -498,7 +517,8 @@ std::optional<BatchSummary> RunBatch(StockLevelContext &ctx, const BatchProgress
                         continue;
                     }
                 }
-                const ReviewFigures f = reviewPart(ctx, id, p, partSums);
+                const ReviewFigures f =
+                    reviewPart(ctx, id, p, partSums, look != looks.constEnd() ? &*look : nullptr);
                 ++summary.reviewed;
                 --remaining;
                 last = id;
