@@ -271,6 +271,7 @@ struct QuickLook {
     ReviewInput input;
     bool blankSupplier = false; ///< the review gives it the "no supplier" code
     QString supplier, stockNo;  ///< what the one-off volume and the price were looked up by
+    QString description;
     QVariant costPrice;
 };
 
@@ -289,7 +290,7 @@ QHash<QString, QuickLook> quickLooksBetween(StockLevelContext &ctx, const QStrin
         + sf("Lock") + S(", o.") + st.f(oneoffs, S("Vol")) + S(", p.") + st.f(source, S("Price")) + S(", p.")
         + st.f(source, S("Discount #")) + S(", p.") + st.f(source, S("Date")) + S(", d.")
         + st.f(discount, S("Discount %")) + S(", p.") + st.f(source, S("Part #")) + S(", ") + sf("Stock #")
-        + S(" FROM ") + st.t(kStock)
+        + S(", ") + sf("Description") + S(" FROM ") + st.t(kStock)
         + S(" s LEFT JOIN ") + st.t(oneoffs) + S(" o ON o.") + st.f(oneoffs, S("PartID")) + S(" = ") + sf("Part ID")
         + S(" LEFT JOIN ") + st.t(source) + S(" p ON p.") + st.f(source, S("Supplier #")) + S(" = ")
         + sf("Supplier #") + S(" AND p.") + st.f(source, S("Part #")) + S(" = ") + sf("Stock #")
@@ -316,6 +317,7 @@ QHash<QString, QuickLook> quickLooksBetween(StockLevelContext &ctx, const QStrin
         look.blankSupplier = record.text(S("Supplier #")).trimmed().isEmpty();
         look.supplier = record.text(S("Supplier #"));
         look.stockNo = q.value(13).toString();
+        look.description = q.value(14).toString();
         look.costPrice = record.value(S("Cost Price"));
         ReviewInput &in = look.input;
         in.months = ctx.months;
@@ -342,12 +344,6 @@ QHash<QString, QuickLook> quickLooksBetween(StockLevelContext &ctx, const QStrin
     }
     st.finishRead(q);
     return out;
-}
-
-/// Whether a review with these figures writes anything: a recommendation or a change.
-bool reviewWrites(const ReviewFigures &f)
-{
-    return !f.category.isEmpty() || !f.lotCategory.isEmpty() || f.apply;
 }
 
 ReviewFigures reviewPart(StockLevelContext &ctx, const QString &partId, const Parameters &p,
@@ -510,7 +506,15 @@ std::optional<BatchSummary> RunBatch(StockLevelContext &ctx, const BatchProgress
                     ReviewInput in = look->input;
                     in.sold6Sum = partSums.recent;
                     in.soldAllSum = partSums.all;
-                    if (!reviewWrites(ComputeReview(p, in))) {
+                    const ReviewFigures f = ComputeReview(p, in);
+                    if (!f.apply) {
+                        // Nothing of the record changes, so its lock is not needed: only its
+                        // recommendations (if any) are written, as the review under the lock would.
+                        const Row record{{S("Stock #"), look->stockNo}, {S("Description"), look->description}};
+                        if (!f.category.isEmpty())
+                            writeRecommendation(st, ctx.clock.now(), record, f, f.category, f.minimum, f.newMinimum);
+                        if (!f.lotCategory.isEmpty())
+                            writeRecommendation(st, ctx.clock.now(), record, f, f.lotCategory, f.lots, f.newLots);
                         ++summary.reviewed;
                         --remaining;
                         last = id;
