@@ -2,7 +2,11 @@
 // A global retail price increase over a large stock file (200,000 records, a main agent list
 // for a quarter of them): the price maintenance's own path (read, compute with the list and
 // trade limits, write every changed record in one transaction) next to one raw SQL UPDATE that
-// applies the same rules in the engine.
+// applies the same rules in the engine. With LUMORA_BENCH_SCALE set (small, garage, large) it
+// works on a copy of the kept demo store of that scale instead of its own generated file.
+// Prints the medians and the ratio at the end.
+#include "DemoStore.h"
+
 #include "app/ReferenceData.h"
 #include "platform/Clock.h"
 #include "platform/Prompter.h"
@@ -15,6 +19,9 @@
 #include <QRandomGenerator>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+
+#include <cstdio>
+#include <map>
 
 using namespace lumora;
 using namespace lumora::store;
@@ -42,8 +49,19 @@ struct Fixture {
     platform::FixedClock clock{QDateTime(QDate(2026, 3, 2), QTime(9, 30))};
     YesPrompter prompter;
 
+    std::unique_ptr<bench::StoreCopy> copy;
+
     Fixture()
     {
+        if (qEnvironmentVariableIsSet("LUMORA_BENCH_SCALE")) {
+            bench::StoreFacts facts;
+            copy = std::make_unique<bench::StoreCopy>(
+                bench::KeptStoreDirectory(bench::BenchScale(), bench::BenchSeed(), facts));
+            store = Store::open(copy->location());
+            std::fprintf(stderr, "a price increase on the %s demo store (%lld stock records)\n",
+                         qPrintable(demo::ScaleName(bench::BenchScale())), store->count(QStringLiteral("Stock")));
+            return;
+        }
         store = Store::open(StoreLocation::sqlite(dir.filePath(QStringLiteral("data"))));
         InitializeStore(*store);
         QRandomGenerator rng(7);
@@ -92,7 +110,7 @@ void BM_RetailIncreaseThroughCore(benchmark::State &state)
         benchmark::DoNotOptimize(run.written);
     }
 }
-BENCHMARK(BM_RetailIncreaseThroughCore)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RetailIncreaseThroughCore)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
 
 void BM_RetailIncreaseRawSql(benchmark::State &state)
 {
@@ -113,15 +131,36 @@ void BM_RetailIncreaseRawSql(benchmark::State &state)
         benchmark::DoNotOptimize(q.numRowsAffected());
     }
 }
-BENCHMARK(BM_RetailIncreaseRawSql)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RetailIncreaseRawSql)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
 
+} // namespace
+
+namespace {
+std::map<std::string, double> g_medians;
+
+class MedianReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &r : runs)
+            if (r.aggregate_name == "median")
+                g_medians[r.run_name.function_name] = r.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    const double core = g_medians["BM_RetailIncreaseThroughCore"];
+    const double raw = g_medians["BM_RetailIncreaseRawSql"];
+    if (core > 0 && raw > 0)
+        std::fprintf(stderr, "price increase %.0f ms, raw SQL %.0f ms: ratio %.2f (target under 2, under 20 s)\n", core,
+                     raw, core / raw);
     return 0;
 }

@@ -13,6 +13,8 @@
 #include "platform/Clock.h"
 #include "platform/Prompter.h"
 #include "stock/PartSearch.h"
+#include "stock/StockRecordEditor.h"
+#include "store/Sessions.h"
 #include "store/Store.h"
 #include "store/TextIndex.h"
 
@@ -529,6 +531,68 @@ void BM_AddAndSaveStockRecordNoIndex(benchmark::State &state)
     ensureTextIndexes(*f.store);
 }
 
+/// The stock record window's own path: a new record opened for a new part number, filled in and
+/// saved, then opened again, its description changed and saved (each save one transaction with
+/// the order calculation, the record lock held as the window holds it).
+void saveThroughEditor(Fixture &f, stock::StockContext &ctx, int &serial)
+{
+    const QString number = QStringLiteral("ZZ%1").arg(serial++, 7, 10, QLatin1Char('0'));
+    QString id;
+    {
+        stock::StockRecordEditor ed(ctx);
+        if (ed.openNew(number, QStringLiteral("ACME")) != stock::StockRecordEditor::Open::Opened)
+            throw StoreError(QStringLiteral("cannot open a new record"));
+        ed.setValue(QStringLiteral("Description"), QStringLiteral("OIL FILTER HOUSING SEAL"));
+        ed.setValue(QStringLiteral("Vat Code"), QStringLiteral("v1"));
+        ed.setValue(QStringLiteral("Cost Price"), QVariant::fromValue(Money::fromTenThousandths(50000)));
+        ed.setValue(QStringLiteral("Retail Price"), QVariant::fromValue(Money::fromTenThousandths(100000)));
+        ed.setValue(QStringLiteral("Buy in lots of"), 1);
+        if (ed.save().kind != stock::SaveOutcome::Kind::Saved)
+            throw StoreError(QStringLiteral("the new record was not saved"));
+        id = ed.partId();
+    }
+    stock::StockRecordEditor ed(ctx);
+    if (ed.openForEdit(id) != stock::StockRecordEditor::Open::Opened)
+        throw StoreError(QStringLiteral("cannot open the record again"));
+    ed.setValue(QStringLiteral("Description"), QStringLiteral("OIL FILTER HOUSING GASKET"));
+    if (ed.save().kind != stock::SaveOutcome::Kind::Saved)
+        throw StoreError(QStringLiteral("the record was not saved again"));
+    (void)f;
+}
+
+struct EditorSession {
+    std::unique_ptr<Sessions> sessions;
+    std::unique_ptr<stock::StockContext> ctx;
+    explicit EditorSession(Fixture &f)
+    {
+        sessions = std::make_unique<Sessions>(*f.store, Sessions::Identity{QStringLiteral("bench"), QStringLiteral("bench"),
+                                                                            QCoreApplication::applicationPid(), f.clock.now()},
+                                              f.clock);
+        ctx = std::make_unique<stock::StockContext>(
+            stock::StockContext{*f.store, f.prompter, f.clock, f.waiter, sessions.get(), {}, {}, QStringLiteral("BENCH"), true, QString()});
+    }
+};
+
+void BM_SaveStockRecordInWindow(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    EditorSession session(f);
+    static int serial = 0;
+    for (auto _ : state)
+        saveThroughEditor(f, *session.ctx, serial);
+}
+
+void BM_SaveStockRecordInWindowNoIndex(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    EditorSession session(f);
+    static int serial = 5000000;
+    dropTextIndexes(*f.store);
+    for (auto _ : state)
+        saveThroughEditor(f, *session.ctx, serial);
+    ensureTextIndexes(*f.store);
+}
+
 BENCHMARK(BM_IncrementalNumber)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_IncrementalNumberRawSql)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_IncrementalDescription)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
@@ -541,6 +605,8 @@ BENCHMARK(BM_WildDescriptionScan)->Unit(benchmark::kMillisecond)->Repetitions(5)
 BENCHMARK(BM_WildDescriptionScanRawSql)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_AddAndSaveStockRecordNoIndex)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_AddAndSaveStockRecord)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_SaveStockRecordInWindowNoIndex)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_SaveStockRecordInWindow)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 } // namespace
 
@@ -559,6 +625,12 @@ int main(int argc, char **argv)
             std::printf("%-48s %12.3f %12.3f %7.2f %10s%s\n", "add + save a stock record (index / none)", indexed->second,
                         plain->second, indexed->second / plain->second, "x1.20",
                         indexed->second / plain->second < 1.2 ? "" : "  <-- over");
+        const auto window = reporter.medianMs.find("BM_SaveStockRecordInWindow");
+        const auto windowPlain = reporter.medianMs.find("BM_SaveStockRecordInWindowNoIndex");
+        if (window != reporter.medianMs.end() && windowPlain != reporter.medianMs.end())
+            std::printf("%-48s %12.3f %12.3f %7.2f %10s%s\n", "stock record window: add, save, edit, save", window->second,
+                        windowPlain->second, window->second / windowPlain->second, "x1.20",
+                        window->second / windowPlain->second < 1.2 ? "" : "  <-- over");
         if (fixture().indexSizeShare > 0)
             std::printf("%-48s %+11.1f%%%s\n", "store size added by the text indexes", 100.0 * fixture().indexSizeShare,
                         fixture().indexSizeShare < 0.3 ? "" : "  <-- over");

@@ -17,6 +17,8 @@
 #include <QSet>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 namespace lumora::prices {
 
 namespace {
@@ -63,6 +65,35 @@ std::optional<Money> listPriceIn(const QHash<QString, Row> &main, const QString 
     return price > Money() ? std::optional<Money>(price) : std::nullopt;
 }
 
+/// The type a bound value is cast to on a server so that a list of values has the column's type.
+/// A text too long for its column is still refused by the column, not cut by the cast.
+QString serverType(const store::FieldDef &def)
+{
+    switch (def.type) {
+    case store::FieldType::Money:
+        return S("BIGINT");
+    case store::FieldType::Short:
+        return S("SMALLINT");
+    case store::FieldType::Long:
+    case store::FieldType::AutoInc:
+        return S("INTEGER");
+    case store::FieldType::Number:
+        return S("DOUBLE PRECISION");
+    case store::FieldType::Logical:
+        return S("BOOLEAN");
+    case store::FieldType::Date:
+        return S("DATE");
+    case store::FieldType::Time:
+        return S("TIME");
+    case store::FieldType::Timestamp:
+        return S("TIMESTAMP");
+    case store::FieldType::Blob:
+        return S("BYTEA");
+    default:
+        return S("TEXT");
+    }
+}
+
 QVariant money(Money m)
 {
     return QVariant::fromValue(m);
@@ -89,7 +120,7 @@ void addEdit(PricePlan &plan, const Row &record, const Row &after)
     }
     if (changed.size() == 0)
         return;
-    plan.edits.push_back({record.text(kPartId), record.text(kStockNo), before, changed});
+    plan.edits.push_back({record.text(kPartId), record.text(kStockNo), before, changed, 0});
 }
 
 /// "busy.txt" and "prices.txt" while a price update writes; both go however it ends.
@@ -198,23 +229,58 @@ PricePlan PlanIncrease(store::Store &store, const IncreaseRequest &request)
 {
     PricePlan plan;
     const double factor = ChangeFactor(request.percent, request.down);
-    const QHash<QString, Row> main = request.field == PriceField::Retail ? mainAgentRows(store) : QHash<QString, Row>();
-    for (const Row &r : stockRecords(store)) {
+    const bool retail = request.field == PriceField::Retail;
+    // Only the fields the change works with, each record with its main agent list price (a
+    // number without a list row has none), in key order.
+    const QString source = S("Source");
+    const auto sf = [&store](const QString &field) -> QString { return S("s.") + store.f(kStock, field); };
+    const QString rowId = S("s.") + store::Store::quote(store::Store::rowIdField(store.table(kStock)));
+    QString sql = S("SELECT ") + sf(kPartId) + S(", ") + sf(kStockNo) + S(", ") + sf(kRetail) + S(", ") + sf(kTrade);
+    if (retail)
+        sql += S(", m.") + store.f(source, S("Price")) + S(", m.") + store.f(source, S("Part #")) + S(", ") + rowId;
+    else
+        sql += S(", ") + sf(kBase) + S(", ") + rowId;
+    sql += S(" FROM ") + store.t(kStock) + S(" s");
+    if (retail)
+        sql += S(" LEFT JOIN ") + store.t(source) + S(" m ON m.") + store.f(source, kSupplier) + S(" = ? AND m.")
+            + store.f(source, S("Part #")) + S(" = COALESCE(") + sf(kStockNo) + S(", '')");
+    sql += S(" ORDER BY ") + sf(kPartId);
+    const store::FieldDef &retailField = store.field(kStock, kRetail);
+    const store::FieldDef &tradeField = store.field(kStock, kTrade);
+    const store::FieldDef &baseField = store.field(kStock, kBase);
+    const store::FieldDef &listField = store.field(source, S("Price"));
+    QSqlQuery q = retail ? store.exec(sql, {stock::kSupplierMain}) : store.exec(sql);
+    while (q.next()) {
         ++plan.examined;
-        if (request.field == PriceField::Retail) {
-            // A blank price stays blank: it is not a price of nothing.
-            if (r.isNull(kRetail))
-                continue;
-            const Money next = ChangedRetail(MoneyOf(r, kRetail), MoneyOf(r, kTrade), listPriceIn(main, r.text(kStockNo)),
-                                             factor);
-            addEdit(plan, r, Row{{kRetail, money(next)}});
+        // A blank price stays blank: it is not a price of nothing.
+        const QVariant current = q.value(retail ? 2 : 3);
+        if (current.isNull())
+            continue;
+        const QVariant now = store.fromStored(retail ? retailField : tradeField, current);
+        const Money before = stock::ToMoney(now);
+        Money next;
+        if (retail) {
+            std::optional<Money> list;
+            if (!q.value(5).isNull()) {
+                const Money price = stock::ToMoney(store.fromStored(listField, q.value(4)));
+                if (price > Money())
+                    list = price;
+            }
+            next = ChangedRetail(before, stock::ToMoney(store.fromStored(tradeField, q.value(3))), list, factor);
         } else {
-            if (r.isNull(kTrade))
-                continue;
-            const Money next = ChangedTrade(MoneyOf(r, kTrade), OptionalMoney(r, kRetail), MoneyOf(r, kBase), factor);
-            addEdit(plan, r, Row{{kTrade, money(next)}});
+            const QVariant retailNow = q.value(2);
+            const std::optional<Money> retailPrice = retailNow.isNull()
+                ? std::nullopt
+                : std::optional<Money>(stock::ToMoney(store.fromStored(retailField, retailNow)));
+            next = ChangedTrade(before, retailPrice, stock::ToMoney(store.fromStored(baseField, q.value(4))), factor);
         }
+        if (next == before)
+            continue;
+        const QString &name = retail ? kRetail : kTrade;
+        plan.edits.push_back({q.value(0).toString(), q.value(1).toString(), Row{{name, now}}, Row{{name, money(next)}},
+                              q.value(retail ? 6 : 5).toLongLong()});
     }
+    store.finishRead(q);
     return plan;
 }
 
@@ -335,36 +401,80 @@ QStringList ReferenceOnlyParts(store::Store &store)
 
 int ApplyPlan(PriceContext &ctx, const PricePlan &plan)
 {
-    store::Transaction tx(ctx.store);
+    store::Store &st = ctx.store;
+    store::Transaction tx(st);
     int written = 0;
     const int total = int(plan.edits.size());
-    // One prepared statement per set of fields written, run once per record.
-    QHash<QString, QString> statements;
-    const QString where = ctx.store.f(kStock, kPartId);
-    const QString table = ctx.store.t(kStock);
+    // The edits that write the same fields go together, a few hundred records to a statement
+    // that carries each record's key and new values (one statement per record costs most of
+    // the time of a global change).
+    constexpr int kPerStatement = 200;
+    QHash<QString, std::vector<const PriceEdit *>> groups;
+    QStringList groupOrder;
     for (const PriceEdit &e : plan.edits) {
-        QStringList names;
-        QVariantList binds;
-        for (int i = 0; i < e.after.size(); ++i) {
-            const store::FieldDef &def = ctx.store.field(kStock, e.after.nameAt(i));
-            names << e.after.nameAt(i);
-            binds << ctx.store.toStored(def, e.after.valueAt(i));
+        const QString key = e.after.names().join(QLatin1Char('|'));
+        auto it = groups.find(key);
+        if (it == groups.end()) {
+            it = groups.insert(key, {});
+            groupOrder << key;
         }
-        binds << e.partId;
-        const QString key = names.join(QLatin1Char('|'));
-        auto sql = statements.constFind(key);
-        if (sql == statements.constEnd()) {
-            QStringList sets;
-            for (const QString &name : std::as_const(names))
-                sets << ctx.store.f(kStock, name) + S(" = ?");
-            sql = statements.insert(key, S("UPDATE %1 SET %2 WHERE %3 = ?").arg(table, sets.join(S(", ")), where));
+        it->push_back(&e);
+    }
+    const QString table = st.t(kStock);
+    const QString rowIdField = store::Store::quote(store::Store::rowIdField(st.table(kStock)));
+    for (const QString &key : std::as_const(groupOrder)) {
+        const std::vector<const PriceEdit *> &edits = groups.value(key);
+        // Records the plan read with their row number are found by it, the others by Part ID.
+        const bool byRow = std::all_of(edits.begin(), edits.end(), [](const PriceEdit *e) { return e->rowId > 0; });
+        const QString keyField = byRow ? rowIdField : st.f(kStock, kPartId);
+        const QStringList names = edits.front()->after.names();
+        std::vector<const store::FieldDef *> defs;
+        for (const QString &name : names)
+            defs.push_back(&st.field(kStock, name));
+        // One row of the values list: the key, then each field's value, typed for a server.
+        QString row = S("(");
+        const auto placeholder = [&st](const store::FieldDef &def) -> QString {
+            if (st.isSQLite())
+                return S("?");
+            // A text too long for its column is still refused by the column, not cut by the cast.
+            return S("CAST(? AS ") + serverType(def) + S(")");
+        };
+        row += byRow ? (st.isSQLite() ? S("?") : S("CAST(? AS BIGINT)")) : placeholder(st.field(kStock, kPartId));
+        QStringList columns{S("k")};
+        QStringList sets;
+        for (size_t i = 0; i < defs.size(); ++i) {
+            row += S(", ") + placeholder(*defs[i]);
+            columns << S("c%1").arg(i);
+            sets << st.f(kStock, names.at(int(i))) + S(" = v.c%1").arg(i);
         }
-        ctx.store.run(*sql, binds);
-        ++written;
-        if (ctx.afterWrite)
-            ctx.afterWrite(written);
-        if (ctx.progress && written % 2000 == 0)
-            ctx.progress(double(written) / total, {});
+        row += S(")");
+        const auto statement = [&](int rows) -> QString {
+            QStringList values;
+            for (int i = 0; i < rows; ++i)
+                values << row;
+            return S("WITH v(%1) AS (VALUES %2) UPDATE %3 SET %4 FROM v WHERE %3.%5 = v.k")
+                .arg(columns.join(S(", ")), values.join(S(", ")), table, sets.join(S(", ")), keyField);
+        };
+        const QString full = statement(kPerStatement);
+        for (size_t start = 0; start < edits.size(); start += kPerStatement) {
+            const size_t end = std::min(edits.size(), start + kPerStatement);
+            QVariantList binds;
+            binds.reserve(int((end - start) * (defs.size() + 1)));
+            for (size_t n = start; n < end; ++n) {
+                const PriceEdit &e = *edits[n];
+                binds << (byRow ? QVariant(e.rowId) : QVariant(e.partId));
+                for (size_t i = 0; i < defs.size(); ++i)
+                    binds << st.toStored(*defs[i], e.after.valueAt(int(i)));
+            }
+            st.run(end - start == size_t(kPerStatement) ? full : statement(int(end - start)), binds);
+            for (size_t n = start; n < end; ++n) {
+                ++written;
+                if (ctx.afterWrite)
+                    ctx.afterWrite(written);
+                if (ctx.progress && written % 2000 == 0)
+                    ctx.progress(double(written) / total, {});
+            }
+        }
     }
     tx.commit();
     return written;

@@ -78,6 +78,7 @@ struct PriceEdit {
     QString stockNo;
     store::Row before;
     store::Row after;
+    qint64 rowId = 0; ///< the record's row number when the plan read it (0: found by its Part ID)
 };
 
 /// What a bulk change would do: the records that change, in key order.

@@ -26,21 +26,26 @@ const QString kAslm = S("ASLM");
 
 int shortField(int v) { return std::clamp(v, -32768, 32767); }
 
-/// Sum of the part's "C" movements, all of them or those after a moment.
-double salesSum(store::Store &store, const QString &partId, const std::optional<QDateTime> &after)
+/// The start of the six-month window: movements after it count as recent.
+QDateTime recentFrom(const platform::Clock &clock)
+{
+    return QDateTime(clock.today().addDays(-183), QTime(0, 0));
+}
+
+/// The part's two sales sums (its "C" movements, all of them and those after the six-month
+/// window's start) in one statement kept prepared (it runs as every stocked line is added).
+std::pair<double, double> salesSums(store::Store &store, const QString &partId, const QDateTime &recentStart)
 {
     const QString tracer = S("tracer");
-    QString sql = S("SELECT SUM(") + store.f(tracer, S("Movement")) + S(") FROM ") + store.t(tracer) + S(" WHERE ")
+    const QString movement = store.f(tracer, S("Movement"));
+    const QString sql = S("SELECT SUM(") + movement + S("), SUM(CASE WHEN ") + store.f(tracer, S("Date"))
+        + S(" > ? THEN ") + movement + S(" ELSE 0 END) FROM ") + store.t(tracer) + S(" WHERE ")
         + store.f(tracer, S("PartID")) + S(" = ? AND ") + store.f(tracer, S("Type")) + S(" = ?");
-    QVariantList binds{partId, S("C")};
-    if (after) {
-        sql += S(" AND ") + store.f(tracer, S("Date")) + S(" > ?");
-        binds << store.toStored(store.field(tracer, S("Date")), *after);
-    }
-    QSqlQuery q = store.exec(sql, binds);
-    const double sum = q.next() ? q.value(0).toDouble() : 0.0;
-    store.finishRead(q);
-    return sum;
+    const std::vector<Row> rows =
+        store.rows(sql, {store.toStored(store.field(tracer, S("Date")), recentStart), partId, S("C")}, QString());
+    if (rows.empty())
+        return {0.0, 0.0};
+    return {rows.front().valueAt(0).toDouble(), rows.front().valueAt(1).toDouble()};
 }
 
 /// Writes a recommendation: the part's row of the category is replaced, or a new one added.
@@ -69,12 +74,6 @@ struct SalesSums {
     double recent = 0;
 };
 
-/// The start of the six-month window: movements after it count as recent.
-QDateTime recentFrom(const platform::Clock &clock)
-{
-    return QDateTime(clock.today().addDays(-183), QTime(0, 0));
-}
-
 ReviewInput readInput(StockLevelContext &ctx, const Row &record, const QString &supplier, bool heldElsewhere,
                       const std::optional<SalesSums> &known = std::nullopt)
 {
@@ -95,8 +94,9 @@ ReviewInput readInput(StockLevelContext &ctx, const Row &record, const QString &
         in.sold6Sum = known->recent;
         in.soldAllSum = known->all;
     } else {
-        in.sold6Sum = salesSum(st, partId, recentFrom(ctx.clock));
-        in.soldAllSum = salesSum(st, partId, std::nullopt);
+        const auto [all, recent] = salesSums(st, partId, recentFrom(ctx.clock));
+        in.sold6Sum = recent;
+        in.soldAllSum = all;
     }
     in.locked = heldElsewhere || record.logical(S("Lock"));
     return in;
@@ -265,8 +265,89 @@ QHash<QString, SalesSums> salesSumsBetween(store::Store &st, const platform::Clo
     return out;
 }
 
+/// What the batch reads of one record for its first look: enough to tell whether the review
+/// writes anything. A part whose review writes is reviewed again under its record lock.
+struct QuickLook {
+    ReviewInput input;
+    bool blankSupplier = false; ///< the review gives it the "no supplier" code
+    QString supplier, stockNo;  ///< what the one-off volume and the price were looked up by
+    QString description;
+    QVariant costPrice;
+};
+
+/// The review inputs of the stock records in a range of Part IDs, read in one statement with
+/// each record's one-off volume and its supplier's price (the same rows the review looks up one
+/// by one). The sales sums are left to the caller.
+QHash<QString, QuickLook> quickLooksBetween(StockLevelContext &ctx, const QString &first, const QString &last)
+{
+    store::Store &st = ctx.store;
+    const QString source = S("Source");
+    const QString discount = S("Discount");
+    const QString oneoffs = S("Oneoffs");
+    const auto sf = [&st](const char *field) -> QString { return S("s.") + st.f(kStock, S(field)); };
+    const QString sql = S("SELECT ") + sf("Part ID") + S(", ") + sf("Supplier #") + S(", ") + sf("Minimum Stock")
+        + S(", ") + sf("Buy in lots of") + S(", ") + sf("SellQty") + S(", ") + sf("Cost Price") + S(", ")
+        + sf("Lock") + S(", o.") + st.f(oneoffs, S("Vol")) + S(", p.") + st.f(source, S("Price")) + S(", p.")
+        + st.f(source, S("Discount #")) + S(", p.") + st.f(source, S("Date")) + S(", d.")
+        + st.f(discount, S("Discount %")) + S(", p.") + st.f(source, S("Part #")) + S(", ") + sf("Stock #")
+        + S(", ") + sf("Description") + S(" FROM ") + st.t(kStock)
+        + S(" s LEFT JOIN ") + st.t(oneoffs) + S(" o ON o.") + st.f(oneoffs, S("PartID")) + S(" = ") + sf("Part ID")
+        + S(" LEFT JOIN ") + st.t(source) + S(" p ON p.") + st.f(source, S("Supplier #")) + S(" = ")
+        + sf("Supplier #") + S(" AND p.") + st.f(source, S("Part #")) + S(" = ") + sf("Stock #")
+        + S(" LEFT JOIN ") + st.t(discount) + S(" d ON d.") + st.f(discount, S("Discount #")) + S(" = p.")
+        + st.f(source, S("Discount #")) + S(" WHERE ") + sf("Part ID") + S(" >= ? AND ") + sf("Part ID")
+        + S(" <= ?");
+    const store::FieldDef *stockFields[] = {&st.field(kStock, S("Supplier #")), &st.field(kStock, S("Minimum Stock")),
+                                            &st.field(kStock, S("Buy in lots of")), &st.field(kStock, S("SellQty")),
+                                            &st.field(kStock, S("Cost Price")), &st.field(kStock, S("Lock"))};
+    const store::FieldDef &vol = st.field(oneoffs, S("Vol"));
+    const store::FieldDef &price = st.field(source, S("Price"));
+    const store::FieldDef &code = st.field(source, S("Discount #"));
+    const store::FieldDef &date = st.field(source, S("Date"));
+    const store::FieldDef &percent = st.field(discount, S("Discount %"));
+    const QDate today = ctx.clock.today();
+    QHash<QString, QuickLook> out;
+    QSqlQuery q = st.exec(sql, {first, last});
+    while (q.next()) {
+        Row record;
+        record.reserve(6);
+        for (int i = 0; i < 6; ++i)
+            record.append(stockFields[i]->name, st.fromStored(*stockFields[i], q.value(i + 1)));
+        QuickLook look;
+        look.blankSupplier = record.text(S("Supplier #")).trimmed().isEmpty();
+        look.supplier = record.text(S("Supplier #"));
+        look.stockNo = q.value(13).toString();
+        look.description = q.value(14).toString();
+        look.costPrice = record.value(S("Cost Price"));
+        ReviewInput &in = look.input;
+        in.months = ctx.months;
+        const QVariant volume = q.value(7);
+        if (!volume.isNull())
+            in.oneOffVolume = st.fromStored(vol, volume).toInt();
+        in.minimum = record.integer(S("Minimum Stock"));
+        in.lots = record.integer(S("Buy in lots of"));
+        in.sellQty = record.integer(S("SellQty"));
+        std::optional<Money> supplierPrice;
+        if (!q.value(12).isNull()) { // the supplier's price row exists
+            Row row{{price.name, st.fromStored(price, q.value(8))},
+                    {code.name, st.fromStored(code, q.value(9))},
+                    {date.name, st.fromStored(date, q.value(10))}};
+            std::optional<double> discountPercent;
+            const QVariant pct = st.fromStored(percent, q.value(11));
+            if (!row.text(code.name).trimmed().isEmpty() && pct.isValid() && !pct.isNull())
+                discountPercent = pct.toDouble();
+            supplierPrice = stock::DiscPrice(row, discountPercent, today);
+        }
+        in.cost = supplierPrice.value_or(stock::MoneyOf(record, S("Cost Price")));
+        in.locked = record.logical(S("Lock"));
+        out.insert(q.value(0).toString(), look);
+    }
+    st.finishRead(q);
+    return out;
+}
+
 ReviewFigures reviewPart(StockLevelContext &ctx, const QString &partId, const Parameters &p,
-                         const std::optional<SalesSums> &sums)
+                         const std::optional<SalesSums> &sums, const QuickLook *look = nullptr)
 {
     store::Store &st = ctx.store;
     ReviewFigures none;
@@ -288,7 +369,20 @@ ReviewFigures reviewPart(StockLevelContext &ctx, const QString &partId, const Pa
         supplier = stock::kSupplierNone;
         st.update(kStock, Row{{S("Supplier #"), supplier}}, {store::Equals(S("Part ID"), partId)});
     }
-    ReviewInput in = readInput(ctx, *record, supplier, heldElsewhere, sums);
+    ReviewInput in;
+    if (look && sums && look->supplier == supplier && look->stockNo == record->text(S("Stock #"))
+        && look->costPrice == record->value(S("Cost Price"))) {
+        // The chunk's first look found the volume and price by the same supplier and number.
+        in = look->input;
+        in.minimum = record->integer(S("Minimum Stock"));
+        in.lots = record->integer(S("Buy in lots of"));
+        in.sellQty = record->integer(S("SellQty"));
+        in.sold6Sum = sums->recent;
+        in.soldAllSum = sums->all;
+        in.locked = heldElsewhere || record->logical(S("Lock"));
+    } else {
+        in = readInput(ctx, *record, supplier, heldElsewhere, sums);
+    }
     ReviewFigures f = ComputeReview(p, in);
     const QDateTime now = ctx.clock.now();
     if (f.category == QLatin1String("A") || f.category == QLatin1String("B") || f.category == QLatin1String("C")
@@ -396,13 +490,39 @@ std::optional<BatchSummary> RunBatch(StockLevelContext &ctx, const BatchProgress
             // The chunk's sales figures in one pass; parts without sales have none.
             const QHash<QString, SalesSums> sums =
                 ctx.months > 2 ? salesSumsBetween(st, ctx.clock, ids.first(), ids.last()) : QHash<QString, SalesSums>();
+            // A first look at the whole chunk: a part whose review writes nothing is done without
+            // its record lock; the others are reviewed again from their record under the lock.
+            const QHash<QString, QuickLook> looks =
+                ctx.months > 2 ? quickLooksBetween(ctx, ids.first(), ids.last()) : QHash<QString, QuickLook>();
             for (const QString &id : std::as_const(ids)) {
                 if (progress && !progress(remaining)) {
                     stop = true;
                     summary.cancelled = true;
                     break;
                 }
-                const ReviewFigures f = reviewPart(ctx, id, p, sums.value(id));
+                const SalesSums partSums = sums.value(id);
+                const auto look = looks.constFind(id);
+                if (look != looks.constEnd() && !look->blankSupplier) {
+                    ReviewInput in = look->input;
+                    in.sold6Sum = partSums.recent;
+                    in.soldAllSum = partSums.all;
+                    const ReviewFigures f = ComputeReview(p, in);
+                    if (!f.apply) {
+                        // Nothing of the record changes, so its lock is not needed: only its
+                        // recommendations (if any) are written, as the review under the lock would.
+                        const Row record{{S("Stock #"), look->stockNo}, {S("Description"), look->description}};
+                        if (!f.category.isEmpty())
+                            writeRecommendation(st, ctx.clock.now(), record, f, f.category, f.minimum, f.newMinimum);
+                        if (!f.lotCategory.isEmpty())
+                            writeRecommendation(st, ctx.clock.now(), record, f, f.lotCategory, f.lots, f.newLots);
+                        ++summary.reviewed;
+                        --remaining;
+                        last = id;
+                        continue;
+                    }
+                }
+                const ReviewFigures f =
+                    reviewPart(ctx, id, p, partSums, look != looks.constEnd() ? &*look : nullptr);
                 ++summary.reviewed;
                 --remaining;
                 last = id;

@@ -203,6 +203,36 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(QDir(f.ts.dataDirectory()).filePath(S("prices.txt"))));
     }
 
+    void shouldWriteEachRecordOfALargeChangeItsOwnPrice()
+    {
+        // GIVEN 450 parts, each with its own retail price (several statements' worth of records),
+        // every fifth with a main agent list price just above its retail
+        StockFixture f;
+        for (int i = 1; i <= 450; ++i) {
+            const QString number = S("N%1").arg(i);
+            f.addPart(S("P%1").arg(i, 6, 10, QLatin1Char('0')), number,
+                      Row{{S("Retail Price"), money(qPrintable(QString::number(i)))}, {S("Trade Price"), money("0.5")}});
+            if (i % 5 == 0)
+                f.addSource(S("MAIN"), number, qPrintable(QString::number(i) + S(".05")), {});
+        }
+        PriceContext ctx = contextOf(f);
+        f.prompter.expectConfirm(pricetext::IncreaseQuestion(false, false, S("10")), true);
+
+        // WHEN retail goes up 10 %
+        const PriceRun run = IncreasePrices(ctx, {PriceField::Retail, 10, false, S("10")}, {});
+
+        // THEN every record holds its own new price, the listed ones held at their list
+        QCOMPARE(run.written, 450);
+        const auto rows = f.s->select(S("Stock"));
+        QCOMPARE(int(rows.size()), 450);
+        for (const Row &r : rows) {
+            const int i = r.text(S("Part ID")).mid(1).toInt();
+            const QString expected = i % 5 == 0 ? S("%1.05").arg(i) : QString::number(i * 1.1, 'f', 2);
+            QCOMPARE(moneyText(r, S("Retail Price")), expected);
+            QCOMPARE(moneyText(r, S("Trade Price")), S("0.50"));
+        }
+    }
+
     void shouldRefuseTradeAboveRetailInCostPlus()
     {
         StockFixture f;

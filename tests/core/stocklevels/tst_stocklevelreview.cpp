@@ -470,6 +470,59 @@ private Q_SLOTS:
         QCOMPARE(int(stocklevels::RecommendationsOf(*f.s, S("F")).size()), 3);
     }
 
+    void shouldCostTheBatchLikeTheReviewOfOnePart()
+    {
+        // GIVEN parts selling 25 a year (N 1 at cost, LVMin 3 below the low-value cost of 0.10):
+        //   quiet     no sales at minimum 0: nothing to do
+        //   steady    already at minimum 1, lots 2: nothing to do
+        //   discount  minimum 3 costed at the supplier's 0.16 less 50 % = 0.08 (low value): kept
+        //   stale     minimum 3, the supplier's 0.08 400 days old: costed at its own 5.00, so 1
+        //   idle      no sales at minimum 5: only recommended ("C", 5 to 0)
+        StockFixture f;
+        const QString quiet = S("LUM000001"), steady = S("LUM000002"), discount = S("LUM000003"),
+                      stale = S("LUM000004");
+        f.addPart(quiet, S("Q1"), Row{{S("Buy in lots of"), 0}});
+        f.addPart(steady, S("S1"), Row{{S("Minimum Stock"), 1}, {S("Buy in lots of"), 2}});
+        f.addPart(discount, S("D1"), Row{{S("Minimum Stock"), 3}, {S("Buy in lots of"), 2}, {S("Cost Price"), test::money("5")}});
+        f.addPart(stale, S("T1"), Row{{S("Minimum Stock"), 3}, {S("Buy in lots of"), 2}, {S("Cost Price"), test::money("5")}});
+        f.addPart(S("LUM000005"), S("I1"), Row{{S("Minimum Stock"), 5}});
+        f.s->insert(S("Discount"), Row{{S("Discount #"), S("H")}, {S("Discount %"), 50.0}});
+        f.addSource(S("ACME"), S("D1"), "0.16", {}, 0, {}, S("H"));
+        f.addSource(S("ACME"), S("T1"), "0.08", {}, 0, f.clock.today().addDays(-400));
+        for (const QString &id : {steady, discount, stale})
+            sell(f, id, 25, 100);
+        setParameters(f, usualRow());
+        auto ctx = context(f, 12);
+
+        // WHEN the batch runs
+        f.prompter.expectConfirm(stocklevels::batch_text::powerfulFeature(), true);
+        f.prompter.expectConfirm(stocklevels::batch_text::runOnServer(), true);
+        stocklevels::BatchSummary expected;
+        expected.records = 5;
+        expected.reviewed = 5;
+        expected.changed = 1;
+        expected.recommendations = 1;
+        f.prompter.expectInform(expected.text());
+        const auto summary = stocklevels::RunBatch(ctx);
+
+        // THEN each part comes to what its own review gives: only the stale one changes
+        QVERIFY(summary);
+        QVERIFY(f.prompter.verifyDone());
+        QCOMPARE(f.stockRow(quiet).integer(S("Minimum Stock")), 0);
+        QCOMPARE(f.stockRow(steady).integer(S("Minimum Stock")), 1);
+        QCOMPARE(f.stockRow(discount).integer(S("Minimum Stock")), 3);
+        QCOMPARE(f.stockRow(stale).integer(S("Minimum Stock")), 1);
+        QCOMPARE(f.stockRow(S("LUM000005")).integer(S("Minimum Stock")), 5);
+        const auto idle = stocklevels::RecommendationsOf(*f.s, S("C"));
+        QCOMPARE(int(idle.size()), 1);
+        QCOMPARE(idle.front().partNo, S("I1"));
+        QCOMPARE(idle.front().oldValue, 5);
+        QCOMPARE(idle.front().newValue, 0);
+        QCOMPARE(f.s->count(S("ASLM")), 1);
+        QCOMPARE(stocklevels::ReviewStockLevel(ctx, discount).cost, M("0.08"));
+        QVERIFY(!stocklevels::ReviewStockLevel(ctx, discount).apply);
+    }
+
     void shouldApplyRecommendations()
     {
         // GIVEN three "A" recommendations, one of them on a locked record
