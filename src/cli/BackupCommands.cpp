@@ -2,7 +2,7 @@
 // Backups for cron and servers: backup, backup verify, restore, export-csv.
 #include "AdminContext.h"
 
-#include "app/StrictNumber.h"
+#include "base/StrictNumber.h"
 #include "app/ActivityLog.h"
 #include "app/DataLocation.h"
 #include "app/Helpers.h"

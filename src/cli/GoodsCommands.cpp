@@ -3,7 +3,7 @@
 #include "AdminContext.h"
 #include "AdminLog.h"
 
-#include "app/StrictNumber.h"
+#include "base/StrictNumber.h"
 #include "app/ActivityLog.h"
 #include "base/Money.h"
 #include "app/Settings.h"

@@ -3,7 +3,7 @@
 #include "AdminContext.h"
 #include "AdminLog.h"
 
-#include "app/StrictNumber.h"
+#include "base/StrictNumber.h"
 #include "app/ReferenceData.h"
 #include "customers/CardVault.h"
 #include "platform/SafeFile.h"

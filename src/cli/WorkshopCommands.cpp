@@ -6,7 +6,7 @@
 
 #include "DocumentRender.h"
 #include "ReportRender.h"
-#include "app/StrictNumber.h"
+#include "base/StrictNumber.h"
 #include "app/ActivityLog.h"
 #include "app/BranchData.h"
 #include "app/Settings.h"

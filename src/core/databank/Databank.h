@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "app/Money.h"
+#include "base/Money.h"
 #include "databank/DatabankFtp.h"
 
 #include <QDateTime>

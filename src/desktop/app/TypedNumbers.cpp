@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/TypedNumbers.h"
 
-#include "app/StrictNumber.h"
+#include "base/StrictNumber.h"
 
 #include <QLineEdit>
 

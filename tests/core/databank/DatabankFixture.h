@@ -6,7 +6,7 @@
 #include "ScriptedPrompter.h"
 #include "TestStore.h"
 
-#include "app/Money.h"
+#include "base/Money.h"
 #include "app/ReferenceData.h"
 #include "databank/Comms.h"
 #include "databank/Databank.h"
