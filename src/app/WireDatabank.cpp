@@ -94,7 +94,7 @@ std::function<bool(const stock::DeadStockLine &row, QWidget *parent)> DeadStockM
             ctx.prompter->error(QStringLiteral("The e-mail address of this dealer cannot be used: ") + m.toAddress);
             return false;
         }
-        customers::CardVault vault(*ctx.registry);
+        platform::CardVault vault(*ctx.registry);
         const platform::MailServer server = customers::ReadMailServer(*ctx.registry, &vault);
         if (server.isConfigured()) {
             m.fromAddress = server.sender;

@@ -18,7 +18,7 @@
 
 namespace lumora::app {
 
-void wireWorkshop(desktop::MainWindow &window, customers::CustomerContext &cc, customers::CardVault &vault,
+void wireWorkshop(desktop::MainWindow &window, customers::CustomerContext &cc, platform::CardVault &vault,
                   desktop::InvoiceEditorServices &editor)
 {
     const AppContext &ctx = window.services().ctx;

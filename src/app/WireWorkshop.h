@@ -17,7 +17,7 @@ namespace lumora::app {
 
 /// The workshop's windows in the main window and the invoice editor: "&Reminders", "Employees",
 /// "La&bour Analysis", the editor's "&Set Reminder" and the appointments "Add".
-void wireWorkshop(desktop::MainWindow &window, customers::CustomerContext &customers, customers::CardVault &vault,
+void wireWorkshop(desktop::MainWindow &window, customers::CustomerContext &customers, platform::CardVault &vault,
                   desktop::InvoiceEditorServices &editor);
 
 } // namespace lumora::app

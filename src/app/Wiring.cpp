@@ -98,7 +98,7 @@ struct Wiring::Parts {
     std::unique_ptr<desktop::DesktopDocumentPrinter> documentPrinter;
     std::unique_ptr<desktop::DesktopInvoiceEditor> editor;
     std::unique_ptr<sales::OpenInvoiceList> openInvoices;
-    std::unique_ptr<customers::CardVault> cards;
+    std::unique_ptr<platform::CardVault> cards;
     std::unique_ptr<customers::CustomerContext> customerContext;
     std::unique_ptr<purchasing::PurchasingContext> purchasingContext;
     std::shared_ptr<void> history;
@@ -260,7 +260,7 @@ Wiring::Wiring(desktop::MainWindow &window) : m(std::make_unique<Parts>())
     });
 
     // Customers.
-    m->cards = std::make_unique<customers::CardVault>(registry);
+    m->cards = std::make_unique<platform::CardVault>(registry);
     m->customerContext = std::make_unique<customers::CustomerContext>(store, prompter, clock, *ctx.waiter);
     customers::CustomerContext &cc = *m->customerContext;
     cc.sessions = ctx.sessions;

@@ -48,7 +48,7 @@ struct CustomerRun {
     AdminContext &c;
     store::Sessions sessions;
     ActivityLog activityLog;
-    customers::CardVault vault;
+    platform::CardVault vault;
     QJsonArray logged;
     CustomerContext ctx;
 
@@ -90,7 +90,7 @@ struct CustomerRun {
     }
 };
 
-QJsonObject customerJson(store::Store &store, const store::Row &r, customers::CardVault *vault)
+QJsonObject customerJson(store::Store &store, const store::Row &r, platform::CardVault *vault)
 {
     QJsonObject o;
     const store::TableDef &def = store.table(QStringLiteral("Customer"));
@@ -99,8 +99,8 @@ QJsonObject customerJson(store::Store &store, const store::Row &r, customers::Ca
             continue; // never kept, never shown
         QString text = store::ExportText(f, r.value(f.name));
         if (f.name == QLatin1String("Credit Card") && !text.isEmpty()) {
-            const auto plain = customers::CardVault::isSealed(text) && vault ? vault->open(text) : std::optional<QString>(text);
-            text = plain ? customers::CardVault::mask(*plain) : QStringLiteral("****");
+            const auto plain = platform::CardVault::isSealed(text) && vault ? vault->open(text) : std::optional<QString>(text);
+            text = plain ? platform::CardVault::mask(*plain) : QStringLiteral("****");
         }
         if (f.type == store::FieldType::Long || f.type == store::FieldType::Short)
             o.insert(f.name, r.isNull(f.name) ? QJsonValue() : QJsonValue(r.integer(f.name)));
@@ -144,7 +144,7 @@ int cmdShow(AdminContext &c)
     const auto r = c.store->findKey(QStringLiteral("Customer"), {id});
     if (!r)
         return c.out->finish(Failed, QStringLiteral("There is no customer %1").arg(id));
-    customers::CardVault vault(*c.registry);
+    platform::CardVault vault(*c.registry);
     const QJsonObject o = customerJson(*c.store, *r, &vault);
     c.out->object.insert(QStringLiteral("customer"), o);
     for (const store::FieldDef &f : c.store->table(QStringLiteral("Customer")).fields) {

@@ -111,7 +111,7 @@ QString sessionLine(const databank::SessionResult &r)
 struct Setup {
     Directories dirs;
     std::unique_ptr<ActivityLog> log;
-    std::unique_ptr<customers::CardVault> vault;
+    std::unique_ptr<platform::CardVault> vault;
     std::unique_ptr<store::Sessions> sessions;
 };
 
@@ -120,7 +120,7 @@ Setup setUp(AdminContext &c, const platform::Clock &clock)
     Setup s;
     s.dirs = directoriesOf(c);
     s.log = logOf(c, s.dirs, clock);
-    s.vault = std::make_unique<customers::CardVault>(*c.registry);
+    s.vault = std::make_unique<platform::CardVault>(*c.registry);
     s.sessions = std::make_unique<store::Sessions>(
         *c.store, store::Sessions::Identity{platform::ComputerName(), platform::NetUserName(), qint64(::getpid()), clock.now()},
         clock);
@@ -300,7 +300,7 @@ int cmdStatus(AdminContext &c)
 /// `databank settings [--set NAME=VALUE]… [--secret-stdin]`: shows or changes the installation values.
 int cmdSettings(AdminContext &c)
 {
-    customers::CardVault vault(*c.registry);
+    platform::CardVault vault(*c.registry);
     databank::DatabankSettings s = databank::ReadDatabankSettings(*c.registry, &vault);
     const QStringList sets = c.parser->values(S("set"));
     bool changed = false;

@@ -185,10 +185,10 @@ public:
             return std::nullopt;
         return m_vault.open(sealed);
     }
-    bool isSealed(const QString &stored) override { return customers::CardVault::isSealed(stored); }
+    bool isSealed(const QString &stored) override { return platform::CardVault::isSealed(stored); }
 
 private:
-    customers::CardVault m_vault;
+    platform::CardVault m_vault;
 };
 
 int cmdTable(AdminContext &c)

@@ -52,7 +52,7 @@ QString reportsDirectory(AdminContext &c)
 struct WorkshopRun {
     AdminContext &c;
     ActivityLog activityLog;
-    customers::CardVault vault;
+    platform::CardVault vault;
     customers::CustomerContext ctx;
 
     explicit WorkshopRun(AdminContext &admin)

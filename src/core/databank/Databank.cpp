@@ -170,7 +170,7 @@ QString ContactLine(const QString &prefix, const QString &company, const QString
 
 // ---- settings -----------------------------------------------------------------------------
 
-DatabankSettings ReadDatabankSettings(const platform::Registry &registry, customers::CardVault *vault)
+DatabankSettings ReadDatabankSettings(const platform::Registry &registry, platform::CardVault *vault)
 {
     DatabankSettings s;
     const QString k = kSettingsKey;
@@ -194,7 +194,7 @@ DatabankSettings ReadDatabankSettings(const platform::Registry &registry, custom
     return s;
 }
 
-bool WriteDatabankSettings(platform::Registry &registry, customers::CardVault &vault, const DatabankSettings &settings,
+bool WriteDatabankSettings(platform::Registry &registry, platform::CardVault &vault, const DatabankSettings &settings,
                            bool withPassword)
 {
     QString sealed;

@@ -21,7 +21,7 @@ class Waiter;
 namespace lumora::store {
 class Store;
 }
-namespace lumora::customers {
+namespace lumora::platform {
 class CardVault;
 }
 
@@ -144,10 +144,10 @@ struct DatabankSettings {
     QString hangUpCommand; ///< program run to hang up
     int broadbandTimeoutMs = 4000;
 };
-DatabankSettings ReadDatabankSettings(const platform::Registry &registry, customers::CardVault *vault);
+DatabankSettings ReadDatabankSettings(const platform::Registry &registry, platform::CardVault *vault);
 /// Writes the values, and the password (only sealed) when `withPassword`. False when it cannot
 /// be sealed or written.
-bool WriteDatabankSettings(platform::Registry &registry, customers::CardVault &vault, const DatabankSettings &settings,
+bool WriteDatabankSettings(platform::Registry &registry, platform::CardVault &vault, const DatabankSettings &settings,
                            bool withPassword);
 
 // ---- downloads ----------------------------------------------------------------------------

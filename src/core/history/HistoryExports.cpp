@@ -230,8 +230,8 @@ QDate ChequeStart(platform::Registry *registry, QDate today)
     if (registry) {
         const QString stored = registry->text(kThisComputer, kChequeStart);
         std::optional<QString> plain;
-        if (customers::CardVault::isSealed(stored))
-            plain = customers::CardVault(*registry).open(stored);
+        if (platform::CardVault::isSealed(stored))
+            plain = platform::CardVault(*registry).open(stored);
         else
             plain = unscrambleOldSetting(stored);
         if (plain) {
@@ -245,7 +245,7 @@ QDate ChequeStart(platform::Registry *registry, QDate today)
 
 bool SaveChequeStart(platform::Registry &registry, QDate date)
 {
-    customers::CardVault vault(registry);
+    platform::CardVault vault(registry);
     if (!vault.ensureKey())
         return false;
     return registry.setValue(kThisComputer, kChequeStart, vault.seal(date.toString(Qt::ISODate)));

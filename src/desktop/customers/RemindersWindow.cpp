@@ -370,7 +370,7 @@ HistoryInvoiceDialog::HistoryInvoiceDialog(const customers::HistoryInvoice &invo
 
 // ---- the mail server ------------------------------------------------------------------------
 
-MailSettingsDialog::MailSettingsDialog(platform::Registry &registry, customers::CardVault &vault,
+MailSettingsDialog::MailSettingsDialog(platform::Registry &registry, platform::CardVault &vault,
                                        platform::Prompter &prompter, QWidget *parent)
     : QDialog(parent), m_registry(registry), m_vault(vault), m_prompter(prompter)
 {

@@ -112,13 +112,13 @@ public:
 class MailSettingsDialog final : public QDialog {
     Q_OBJECT
 public:
-    MailSettingsDialog(platform::Registry &registry, customers::CardVault &vault, platform::Prompter &prompter,
+    MailSettingsDialog(platform::Registry &registry, platform::CardVault &vault, platform::Prompter &prompter,
                        QWidget *parent = nullptr);
     void accept() override;
 
 private:
     platform::Registry &m_registry;
-    customers::CardVault &m_vault;
+    platform::CardVault &m_vault;
     platform::Prompter &m_prompter;
     QLineEdit *m_host, *m_port, *m_account, *m_sender, *m_senderName, *m_password;
 };

@@ -60,7 +60,7 @@ DatabankController::DatabankController(AppContext ctx, QWidget *frame, DatabankP
     : QObject(parent), m_ctx(ctx), m_frame(frame), m_panel(panel), m_askPassword(std::move(askPassword))
 {
     setObjectName(S("DatabankController"));
-    m_vault = std::make_unique<customers::CardVault>(*m_ctx.registry);
+    m_vault = std::make_unique<platform::CardVault>(*m_ctx.registry);
     const QString computer = m_ctx.settings ? m_ctx.settings->computerName : QString();
     m_role = std::make_unique<databank::CommsRole>(*m_ctx.store, m_ctx.sessions, computer);
     databank::CommsView view;

@@ -15,7 +15,7 @@ class QProgressBar;
 class QPushButton;
 class QTimer;
 
-namespace lumora::customers {
+namespace lumora::platform {
 class CardVault;
 }
 
@@ -88,7 +88,7 @@ private:
     DatabankPanel *m_panel;
     std::function<bool()> m_askPassword;
     QList<QWidget *> m_freeze;
-    std::unique_ptr<customers::CardVault> m_vault;
+    std::unique_ptr<platform::CardVault> m_vault;
     std::unique_ptr<databank::CommsRole> m_role;
     std::unique_ptr<databank::Comms> m_comms;
     std::function<std::unique_ptr<databank::FtpSession>(const databank::FtpAccount &)> m_ftpFactory;

@@ -45,7 +45,7 @@ struct CustomerFixture {
     ScriptedPrompter prompter;
     platform::MemoryRegistry registry;
     platform::RecordingShell shell;
-    customers::CardVault vault{registry};
+    platform::CardVault vault{registry};
     std::unique_ptr<store::Sessions> sessions;
     QList<LogEntry> log;
     bool passwordOk = true;

@@ -118,7 +118,7 @@ private Q_SLOTS:
         // WHEN the next end is kept THEN it is sealed with the computer's key, and reads back
         QVERIFY(SaveChequeStart(registry, QDate(2026, 3, 6)));
         const QString kept = registry.text(u"ThisComputer"_s, u"ChequeStart"_s);
-        QVERIFY2(customers::CardVault::isSealed(kept), qPrintable(kept));
+        QVERIFY2(platform::CardVault::isSealed(kept), qPrintable(kept));
         QVERIFY(!kept.contains(u"2026"_s));
         QCOMPARE(ChequeStart(&registry, QDate(2026, 3, 20)), QDate(2026, 3, 6));
         // AND another computer's key does not open it

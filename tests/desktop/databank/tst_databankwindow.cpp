@@ -44,7 +44,7 @@ void TestDatabankWindow::shouldTransmitFromTheOrderManagerAndGoBackOffLine()
     AppSettings settings;
     settings.computerName = QStringLiteral("counter1");
     settings.dirs = Directories::form(f.ts.dataDirectory() + QStringLiteral("/program"), f.ts.dataDirectory());
-    customers::CardVault vault(f.registry);
+    platform::CardVault vault(f.registry);
     databank::DatabankSettings db;
     db.broadbandHost = url.host();
     db.port = url.port(21);
