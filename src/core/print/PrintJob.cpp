@@ -194,7 +194,14 @@ void PrintJob::printText(int x, int y, const QString &text)
 
 void PrintJob::printRight(int x, int y, const QString &text)
 {
-    printText(x - textWidth(text), y, text);
+    // Money is padded with leading spaces; the padding and the figures are measured apart as well
+    // as whole, since the parts may round to a pixel more than the whole, and the ink must end at x.
+    qsizetype lead = 0;
+    while (lead < text.size() && text.at(lead) == QLatin1Char(' '))
+        ++lead;
+    const int whole = textWidth(text);
+    const int parts = lead > 0 ? textWidth(text.left(lead)) + textWidth(text.mid(lead)) : whole;
+    printText(x - std::max(whole, parts), y, text);
 }
 
 void PrintJob::printCentred(int y, const QString &text)

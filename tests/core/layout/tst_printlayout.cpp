@@ -378,13 +378,6 @@ void TestPrintLayout::shouldKeepEveryPrintedTextClearOfTheOthers()
 
     QVERIFY(!surface.texts().isEmpty());
     const QStringList faults = layoutFaults(surface, area);
-    // Open faults: an amount with its currency symbol in the totals runs past the right margin
-    // on these documents. Delete a row when it is mended (an unexpected pass fails the test).
-    static const QStringList openFaults = {u"grouped labour at two VAT rates"_s, u"long addresses and ship-to lines"_s,
-                                           u"two-decimal quantities"_s};
-    const QString tag = QString::fromLatin1(QTest::currentDataTag());
-    if ((openFaults.contains(document) && !tag.endsWith(u", style 1"_s)) || tag == u"estimate, large fonts"_s)
-        QEXPECT_FAIL("", "an amount with its currency symbol runs past the right margin", Continue);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.mid(0, 12).join(u'\n')));
 }
 
