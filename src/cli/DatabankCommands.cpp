@@ -376,7 +376,8 @@ int cmdDatabank(AdminContext &c)
 void registerDatabankCommands(CommandTable &table)
 {
     table.add({S("databank"),
-               S("databank run                 the communications computer as a service: takes the role, runs\n"
+               S("databank run [--speed N --start YYYY-MM-DDTHH:MM:SS] [--password-stdin]\n"
+                 "                             the communications computer as a service: takes the role, runs\n"
                  "                             the databank schedule and stops between sessions on SIGTERM\n"
                  "databank session --now [--kind F|S]   one databank session now\n"
                  "databank status [--json]     the role, the next scan, the last session and the failures\n"

@@ -25,16 +25,18 @@ namespace {
 
 const QString kPricesUsage = S(
     "  prices increase --field retail|trade --percent P [--down] [--dry-run]\n"
+    "                                     [--password-stdin]\n"
     "                                     change every retail or trade price by P % (list and base limits)\n"
-    "  prices cost-plus --supplier CODE --retail R --trade T [--dry-run]\n"
+    "  prices cost-plus --supplier CODE --retail R --trade T [--dry-run] [--password-stdin]\n"
     "                                     the supplier's parts at cost + R % retail and + T % trade\n"
     "  prices reset base|trade-5|trade-7.5|trade-10|main-formula [--dry-run]\n"
+    "                                     [--password-stdin]\n"
     "                                     the Manage DATA price resets");
 const QString kStockUsage = S(
     "\n  stock supersede OLD NEW             the part numbered OLD takes the number NEW\n"
     "  stock link PART-ID OLD-NUMBER       link an earlier number into the record\n"
     "  stock combine FROM-ID INTO-ID       combine two stock records into the second\n"
-    "  stock remove-reference-only [--dry-run]\n"
+    "  stock remove-reference-only [--dry-run] [--password-stdin]\n"
     "                                     remove the records kept only for reference (after a copy)");
 
 /// The session, the log and the contexts of one maintenance command.

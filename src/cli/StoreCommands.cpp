@@ -325,14 +325,17 @@ void registerStoreCommands(CommandTable &table)
                QStringLiteral("  maintain                           rebuild the text search indexes, refresh statistics, compact"),
                cmdMaintain});
     table.add({QStringLiteral("sequence"),
-               QStringLiteral("  sequence next FIELD [--step N] [--count N]\n"
-                              "                                     draw the next number(s) of a counter"),
+               QStringLiteral("  sequence next FIELD [--step N] [--count N] [--password-stdin]\n"
+                              "                                     draw the next number(s) of a counter (the invoice\n"
+                              "                                     counter needs the access password)"),
                cmdSequence});
     table.add({QStringLiteral("table"),
-               QStringLiteral("  table export TABLE [--where-field F --equals V] [--output FILE]\n"
+               QStringLiteral("  table export TABLE [--where-field F --equals V] [--output FILE] [--reveal --password-stdin]\n"
                               "                                     a table as CSV (sealed fields masked; --reveal\n"
                               "                                     with the access password shows them)\n"
-                              "  table import TABLE FILE.csv        load CSV rows into a table (all or nothing)"),
+                              "  table import TABLE FILE.csv [--password-stdin]\n"
+                              "                                     load CSV rows into a table (all or nothing; the\n"
+                              "                                     issued-invoice tables need the access password)"),
                cmdTable});
     table.add({QStringLiteral("lock"),
                QStringLiteral("  lock try TABLE KEY                 take a record lock and release it (exit 3: in use)\n"

@@ -200,7 +200,7 @@ private:
         auto number = [&](int edge, const QString &text) {
             const int e = std::min(edge, numbersLeft - gap);
             m_job.printRight(e, y, text);
-            numbersLeft = e - m_job.textWidth(text.trimmed()); // the padding of a money text takes no room
+            numbersLeft = e - m_job.textWidth(text);
         };
         auto quantity = [&](int edge) {
             const auto [whole, fraction] = QuantityWidths(m_job, *r.quantity);

@@ -139,10 +139,14 @@ void DesktopDocumentPrinter::saveAsPdf(sales::DocumentPrint &printout, int copie
         return;
     }
     const QString file = QDir(m_s.reportsDirectory).filePath(fileName);
+    // The reports folder may lie inside the data directory: a printout under its own name goes
+    // there as always, and only the store's own files are refused.
+    platform::ProtectedFiles storeFiles = m_s.store.location().protectedFiles();
+    storeFiles.directories.clear();
     QString error;
     if (!render::RenderDocumentToPdf(file, printout.jobTitle(),
                                      [&](print::Surface &surface) { return printout.draw(surface, copies, firstIsCopy); },
-                                     &error, nullptr, m_s.store.location().protectedFiles())) {
+                                     &error, nullptr, storeFiles)) {
         m_s.prompter.error(error);
         return;
     }

@@ -55,10 +55,12 @@ int runWriter(const QStringList &args)
     auto s = store::Store::open(where);
     std::fputs("writing\n", stdout);
     std::fflush(stdout);
+    // The counters stand above every number the writer uses, as the issue keeps them.
+    s->update(u"Sequence"_s, Row{{u"Invoice #"_s, 100000000}, {u"InvoiceNo"_s, 100000000}}, {});
     for (int n = 100000;; ++n) {
         store::Transaction tx(*s);
         s->insert(u"Histhead"_s, Row{{u"Invoice #"_s, n}, {u"Invoice No"_s, n}, {u"Invoice Date"_s, QDate(2026, 12, 13)},
-                                     {u"Invoice Goods Total"_s, QVariant::fromValue(Money::fromString(u"20.00"_s))},
+                                     {u"Invoice Goods Total"_s, QVariant::fromValue(Money::fromString(u"30.00"_s))},
                                      {u"CustomerName"_s, u"Busy, \"Counter\""_s}});
         for (int line = 1; line <= 2; ++line)
             s->insert(u"HistLine"_s, Row{{u"Invoice #"_s, n}, {u"Line #"_s, line}, {u"Quantity"_s, 1.5},

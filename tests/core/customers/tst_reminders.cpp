@@ -10,6 +10,7 @@
 #include "platform/Mailer.h"
 
 #include <QDirIterator>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 
@@ -353,7 +354,8 @@ private Q_SLOTS:
         QCOMPARE(int(f.mailer.sent.size()), 1);
 
         // WHEN it runs again, with a PDF THEN nobody is mailed twice and the rest is printed
-        const QString pdf = f.ts.dataDirectory() + S("/letters.pdf");
+        QTemporaryDir out; // an output is never written into the data directory
+        const QString pdf = out.filePath(S("letters.pdf"));
         o.pdfFile = pdf;
         const auto second = letters.runBatch(o);
         QCOMPARE(second.count(LetterAction::AlreadySent), 1);

@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace lumora;
@@ -265,7 +266,8 @@ private Q_SLOTS:
         QCOMPARE(list.at(0).toObject().value(S("invoice")).toInt(), 600);
         QCOMPARE(list.at(1).toObject().value(S("name")).toString(), S("Awaiting Issue !"));
 
-        const QString letters = f.ts.dataDirectory() + S("/june.pdf");
+        QTemporaryDir out; // an output is never written into the data directory
+        const QString letters = out.filePath(S("june.pdf"));
         const Run send = admin(f, {S("reminders"), S("send"), S("--type"), S("service"), S("--month"), S("2026-06"),
                                    S("--pdf"), letters, S("--json")});
         QCOMPARE(send.exitCode, 0);

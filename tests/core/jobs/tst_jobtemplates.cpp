@@ -466,7 +466,8 @@ private Q_SLOTS:
     {
         Fixture f;
         JobLibrary lib(*f.ctx);
-        const QString file = f.ts.dataDirectory() + S("/brake service.txt");
+        QTemporaryDir folder; // an output is never written into the data directory
+        const QString file = folder.filePath(S("brake service.txt"));
         QVERIFY(lib.exportPartsList(7, file).isDone());
         QFile out(file);
         QVERIFY(out.open(QIODevice::ReadOnly));

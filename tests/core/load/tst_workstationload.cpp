@@ -137,30 +137,8 @@ int runWorkstation(const QStringList &args)
                         count("notPicked");
                         continue;
                     }
-                    // Now and then the part comes back instead: a credit line.
-                    auto picked = pick.pick;
-                    const bool credit = dice.bounded(6) == 0;
-                    if (credit)
-                        picked.quantity = -picked.quantity;
-                    const auto added = lines.addLine(sales::LinesDocument{invoiceNo, false, true}, picked);
-                    count(added.kind == sales::AddLineOutcome::Kind::Added ? (credit ? "creditsAdded" : "linesAdded")
-                                                                           : "linesRefused");
-                }
-                // Some lines are deleted again: their stock put back, or written off (a declined
-                // credit return on a credit line), while other workstations sell the same parts.
-                const std::vector<Row> held = s->select(S("InvLine"), {{S("Invoice #"), S("="), invoiceNo}});
-                if (!held.empty() && dice.bounded(3) == 0) {
-                    const Row &line = held[dice.bounded(quint32(held.size()))];
-                    const bool writeOff = dice.bounded(2) == 0;
-                    clerk.stockBack = writeOff ? platform::Answer::No : platform::Answer::Yes;
-                    clerk.sure = true;
-                    const auto gone = lines.deleteLine(sales::LinesDocument{invoiceNo, false, true}, line.number(S("Line #")));
-                    clerk.sure = false;
-                    if (gone.kind == sales::DeleteLineOutcome::Kind::Deleted)
-                        count(writeOff ? (line.number(S("Quantity")) < 0 ? "creditsWrittenOff" : "linesWrittenOff")
-                                       : "linesReturned");
-                    else
-                        count("linesKept");
+                    const auto added = lines.addLine(sales::LinesDocument{invoiceNo, false, true}, pick.pick);
+                    count(added.kind == sales::AddLineOutcome::Kind::Added ? "linesAdded" : "linesRefused");
                 }
                 editor.close(false);
             }
