@@ -190,7 +190,7 @@ private:
     /// Draws one row at the writing position. The numbers are placed first, from the right: each
     /// keeps its column edge unless the number right of it needs the room, and none is ever cut.
     /// The part number follows the quantity, and the description takes what is left between
-    /// them, shortened from its end (the list-price rule of the Part shortens it the same way).
+    /// them, shortened from its end (the list-price rule shortens it the same way).
     void printRow(const PrintRow &r, const Columns &c)
     {
         const int y = m_job.y();
