@@ -42,7 +42,7 @@ void run(platform::Prompter &prompter, const std::function<void()> &work)
 
 } // namespace
 
-void wirePrices(desktop::MainWindow &window, stock::StockContext &stock, MarginReportHook marginReport)
+void wirePrices(desktop::MainWindow &window, stock::StockContext &stock)
 {
     const AppContext &app = window.services().ctx;
     auto ctx = std::make_shared<prices::PriceContext>(
@@ -82,15 +82,6 @@ void wirePrices(desktop::MainWindow &window, stock::StockContext &stock, MarginR
                       [ctx, &prompter] { run(prompter, [&] { prices::RemoveReferenceOnly(*ctx); }); });
     window.setHandler(kManage + S("Stock - remove all record locks"),
                       [ctx, &prompter] { run(prompter, [&] { prices::RemoveRecordLocks(*ctx); }); });
-
-    window.setHandler(S("&Reports/Margins"), [&window, &prompter, marginReport] {
-        if (!marginReport) {
-            prompter.inform(NotYetAvailableMessage());
-            return;
-        }
-        desktop::MarginReportWindow margins(marginReport, &window);
-        margins.exec();
-    });
 }
 
 } // namespace lumora::app

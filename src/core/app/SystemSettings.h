@@ -21,7 +21,7 @@ namespace lumora {
 
 /// The message of a menu entry whose feature is not there yet (NotYetAvailable).
 QString NotYetAvailableMessage();
-/// NotYetAvailable: shows "Sorry this feature is still in development".
+/// NotYetAvailable: shows NotYetAvailableMessage().
 void NotYetAvailable(platform::Prompter &prompter);
 
 // ---- switchable settings of this workstation ----------------------------------------------

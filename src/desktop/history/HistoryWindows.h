@@ -32,7 +32,7 @@ class HistoryGridModel;
 class IdleWatcher;
 
 /// What the history windows need beyond the history context. Hand-overs to other areas are
-/// hooks: an empty one shows "Sorry this feature is still in development".
+/// hooks: an empty one shows the not-yet-available message.
 struct HistoryWindowServices {
     explicit HistoryWindowServices(history::HistoryContext &c) : ctx(c) {}
 

@@ -25,8 +25,8 @@ class QTimer;
 
 namespace lumora::desktop {
 
-/// What the job windows take from the other areas. Empty hooks: the button says the feature is
-/// still in development.
+/// What the job windows take from the other areas. Empty hooks: the button shows the
+/// not-yet-available message.
 struct JobWindowServices {
     explicit JobWindowServices(jobs::JobContext &c) : ctx(c) {}
 

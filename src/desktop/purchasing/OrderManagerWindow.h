@@ -17,7 +17,7 @@ class QTimer;
 namespace lumora::desktop {
 
 /// What the order manager window hands to other windows. Empty entries are not available yet
-/// and say so ("Sorry this feature is still in development").
+/// and say so (the not-yet-available message).
 struct OrderWindowServices {
     /// Opens the stock record window on the part with the field focused (6 Minimum, 8 Next Supplier).
     std::function<void(const QString &partId, int focusCode)> editStockRecord;

@@ -31,7 +31,7 @@ struct MainWindowServices {
 
 /// The main window: the frame of the open-invoice list, with the program's menus and hot keys,
 /// the heading, the date strip and the location panel. Menu entries whose feature is not built
-/// show "Sorry this feature is still in development"; other areas plug their windows in with
+/// show the not-yet-available message; other areas plug their windows in with
 /// setHandler().
 class MainWindow final : public QMainWindow {
     Q_OBJECT
