@@ -66,6 +66,21 @@ std::optional<StockLevels::Record> StockLevels::fetch(const QString &partId)
                   r->isNull(kCost)};
 }
 
+double StockLevels::openCredits(const QString &partId)
+{
+    double credited = 0;
+    for (const Row &line : m_store.select(QStringLiteral("InvLine"),
+                                          {store::Equals(QStringLiteral("Part ID"), partId),
+                                           store::Equals(QStringLiteral("Type #"), QStringLiteral("s1")),
+                                           {QStringLiteral("Quantity"), QStringLiteral("<"), 0}})) {
+        const auto head = m_store.findKey(QStringLiteral("Invhead"), {line.value(QStringLiteral("Invoice #"))});
+        const QString location = head ? head->text(QStringLiteral("Location")) : QString();
+        if (head && location != QLatin1String("Z") && location != QLatin1String("E"))
+            credited -= line.number(QStringLiteral("Quantity"));
+    }
+    return round(credited);
+}
+
 std::optional<Levels> StockLevels::read(const QString &partId)
 {
     const auto rec = fetch(partId);
@@ -154,7 +169,12 @@ LevelChange StockLevels::releaseOnIssue(const QString &partId, const Movement &s
     out.stockNo = rec->stockNo;
     out.before = rec->levels;
     const double sold = -sale.quantity;
-    out.after = {rec->levels.inHand, std::max(0.0, round(rec->levels.allocated - sold))};
+    double allocated = round(rec->levels.allocated - sold);
+    // Allocated never goes below nil, except by what open credit lines hold: a credit taken back
+    // into stock counts against it until its document is issued.
+    if (allocated < 0)
+        allocated = std::max(-openCredits(partId), allocated);
+    out.after = {rec->levels.inHand, allocated};
     write(partId, out.after);
     Movement m = sale;
     m.partId = partId;
@@ -190,11 +210,11 @@ LevelChange StockLevels::writeOff(WriteOffKind kind, const QString &partId, doub
     out.before = rec->levels;
     out.after = {rec->levels.inHand, round(rec->levels.allocated - qty)};
     write(partId, out.after);
-    if (kind != WriteOffKind::CreditLineDeleted) {
-        Movement m = Movement::invoiceWriteOff(m_computerName, partId, partNo, round(qty), lineCost);
-        m.ttlStock = out.after.total();
-        MovementWriter(m_store, m_clock).write(m);
-    }
+    // A credit line dropped without its adjustment leaves the returned part on the shelf: the
+    // movement records that gain, so the trail still adds up to the stock.
+    Movement m = Movement::invoiceWriteOff(m_computerName, partId, partNo, round(qty), lineCost);
+    m.ttlStock = out.after.total();
+    MovementWriter(m_store, m_clock).write(m);
     return out;
 }
 

@@ -44,7 +44,8 @@ struct LevelChange {
 /// How a document line's allocation is dropped without the stock going back on the shelf.
 enum class WriteOffKind {
     LineDeleted,       ///< a line deleted "NOT TO STOCK": written off with an "A" movement
-    CreditLineDeleted, ///< a credit line deleted without its stock adjustment: no movement
+    CreditLineDeleted, ///< a credit line deleted without its stock adjustment: the part stays on
+                       ///< the shelf, recorded by an "A" movement of the credited quantity
     DocumentDeleted,   ///< a line of a whole document deleted without returning stock
 };
 
@@ -84,7 +85,8 @@ public:
     /// becomes the record's when nothing was in hand. Log: "<doc> - DELETED from INVOICE - …".
     LevelChange returnToStock(const QString &partId, double qty, const QString &docNo,
                               std::optional<Money> lineCost = std::nullopt);
-    /// An issued line's allocation leaves: allocated − qty (never below nil), and the sale
+    /// An issued line's allocation leaves: allocated − qty (never below nil, or below minus what
+    /// open credit lines of the part hold), and the sale
     /// movement `sale` (its quantity is − the quantity sold) is written with the new total.
     LevelChange releaseOnIssue(const QString &partId, const Movement &sale);
     /// A line's allocation is dropped without returning to hand: allocated − qty. Line and
@@ -119,6 +121,8 @@ private:
         bool costEmpty = true;
     };
     std::optional<Record> fetch(const QString &partId);
+    /// What the open documents' credit lines of the part hold (a positive quantity).
+    double openCredits(const QString &partId);
     void write(const QString &partId, const Levels &levels, const store::Row &extra = {});
 
     store::Store &m_store;

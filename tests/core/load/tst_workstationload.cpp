@@ -127,18 +127,37 @@ int runWorkstation(const QStringList &args)
                 }
                 invoiceNo = editor.invoiceNo();
                 count("opened");
+                const sales::LinesDocument doc{invoiceNo, false, true};
                 const int wanted = 1 + int(dice.bounded(3));
+                std::vector<double> added;
                 for (int l = 0; l < wanted; ++l) {
                     stock::SearchCaller caller;
                     caller.customerId = 1;
+                    // One line in five is a credit: a part brought back, which goes into stock.
+                    const int qty = int(1 + dice.bounded(2)) * (dice.bounded(5) == 0 ? -1 : 1);
                     const stock::PickOutcome pick =
-                        search.sell(partId(int(dice.bounded(kParts))), QString::number(1 + dice.bounded(2)), caller);
+                        search.sell(partId(int(dice.bounded(kParts))), QString::number(qty), caller);
                     if (pick.kind != stock::PickOutcome::Kind::Picked) {
                         count("notPicked");
                         continue;
                     }
-                    const auto added = lines.addLine(sales::LinesDocument{invoiceNo, false, true}, pick.pick);
-                    count(added.kind == sales::AddLineOutcome::Kind::Added ? "linesAdded" : "linesRefused");
+                    const auto outcome = lines.addLine(doc, pick.pick);
+                    const bool ok = outcome.kind == sales::AddLineOutcome::Kind::Added;
+                    count(ok ? (qty < 0 ? "creditsAdded" : "linesAdded") : "linesRefused");
+                    if (ok)
+                        added.push_back(outcome.lineNo);
+                }
+                // Now and then a line comes off again: its stock put back (or the credit taken back
+                // out of stock), or written off when the clerk declines.
+                if (!added.empty() && dice.bounded(3) == 0) {
+                    clerk.stockBack = dice.bounded(2) == 0 ? platform::Answer::Yes : platform::Answer::No;
+                    clerk.sure = true;
+                    const auto r = lines.deleteLine(doc, added[dice.bounded(quint32(added.size()))]);
+                    clerk.sure = false;
+                    if (r.kind == sales::DeleteLineOutcome::Kind::Deleted)
+                        count(clerk.stockBack == platform::Answer::Yes ? "linesReturned" : "linesWrittenOff");
+                    else
+                        count("lineDeletesRefused");
                 }
                 editor.close(false);
             }
@@ -306,12 +325,16 @@ private Q_SLOTS:
         for (const auto &p : f.runs)
             QVERIFY(Floor::collect(*p, tally));
         const double seconds = timer.elapsed() / 1000.0;
-        const int operations = tally.value(S("opened")) + tally.value(S("linesAdded")) + tally.value(S("issued"))
+        const int operations = tally.value(S("opened")) + tally.value(S("linesAdded")) + tally.value(S("creditsAdded"))
+            + tally.value(S("linesReturned")) + tally.value(S("linesWrittenOff")) + tally.value(S("issued"))
             + tally.value(S("deleted")) + tally.value(S("writtenOff"));
-        qInfo("%d workstations (%s): %d documents opened, %d lines added (%d refused while another held the part), "
+        qInfo("%d workstations (%s): %d documents opened, %d lines and %d credits added (%d refused while another "
+              "held the part), %d lines deleted with their stock back, %d written off, %d line deletes refused, "
               "%d issued, %d deleted, %d written off, %d left open; %d operations in %.1f s, %.1f a second",
               stations, f.postgres ? "PostgreSQL" : "SQLite", tally.value(S("opened")), tally.value(S("linesAdded")),
-              tally.value(S("linesRefused")), tally.value(S("issued")), tally.value(S("deleted")),
+              tally.value(S("creditsAdded")), tally.value(S("linesRefused")), tally.value(S("linesReturned")),
+              tally.value(S("linesWrittenOff")), tally.value(S("lineDeletesRefused")), tally.value(S("issued")),
+              tally.value(S("deleted")),
               tally.value(S("writtenOff")), tally.value(S("leftOpen")), operations, seconds, operations / seconds);
 
         // THEN every document was opened and the work was done

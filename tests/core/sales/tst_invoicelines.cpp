@@ -321,11 +321,14 @@ private Q_SLOTS:
         QCOMPARE(f.allocated(), expAllocated);
         QVERIFY(f.prompter.verifyDone());
         const auto movements = f.s->select(S("Tracer"), {{S("PartID"), S("="), kPart}});
-        if (Answer(first) == Answer::No && sure && !credit) {
+        if (Answer(first) == Answer::No && sure) {
+            // A write-off records what it leaves: a sale's stock gone, a credit's part on the shelf
             QCOMPARE(movements.size(), std::size_t(1));
-            QCOMPARE(movements[0].number(S("Movement")), -2.0);
+            QCOMPARE(movements[0].number(S("Movement")), -qty);
+            QCOMPARE(movements[0].number(S("TtlStock")), expInHand + expAllocated);
             QCOMPARE(movements[0].text(S("Name")), S("BENCH1"));
-            QCOMPARE(f.log, QStringList{S("500 - INVOICE LINE DELETED - ABC1 x 2 - NOT TO STOCK")});
+            QCOMPARE(f.log, QStringList{credit ? S("INVOICE DELETED - 500--2 x ABC1 - NOT TO STOCK")
+                                               : S("500 - INVOICE LINE DELETED - ABC1 x 2 - NOT TO STOCK")});
         } else {
             QVERIFY(movements.empty());
         }
@@ -751,7 +754,7 @@ private Q_SLOTS:
         QTest::addColumn<double>("expInHand");
         QTest::addColumn<QString>("expMovement");
         QTest::newRow("written off") << 2.0 << QList<int>{int(Answer::No), 1} << 5.0 << S("A -2 ttl 8");
-        QTest::newRow("credit not adjusted") << -2.0 << QList<int>{int(Answer::No), 1} << 9.0 << QString();
+        QTest::newRow("credit not adjusted") << -2.0 << QList<int>{int(Answer::No), 1} << 9.0 << S("A 2 ttl 12");
         QTest::newRow("put back into stock") << 2.0 << QList<int>{int(Answer::Yes), -1} << 7.0 << QString();
         QTest::newRow("credit adjusted") << -2.0 << QList<int>{int(Answer::Yes), -1} << 7.0 << QString();
     }

@@ -69,9 +69,9 @@ private Q_SLOTS:
         QTest::newRow("a line written off keeps in hand and writes an A movement")
             << "writeOffLine" << 4.0 << 3.0 << 2.0 << 4.0 << 1.0 << "500 - INVOICE LINE DELETED - ABC1 x 2 - NOT TO STOCK"
             << "A -2 ttl 5 -8.00";
-        QTest::newRow("a credit line dropped writes no movement")
+        QTest::newRow("a credit line dropped records the part left on the shelf")
             << "writeOffCredit" << 4.0 << -2.0 << -2.0 << 4.0 << 0.0 << "INVOICE DELETED - 500--2 x ABC1 - NOT TO STOCK"
-            << "";
+            << "A 2 ttl 4 8.00";
         QTest::newRow("a deleted document's line written off")
             << "writeOffDocument" << 4.0 << 3.0 << 3.0 << 4.0 << 0.0 << "500INVOICE LINE DELETE - ABC1 x 3 - NOT TO STOCK"
             << "A -3 ttl 4 -12.00";
@@ -149,6 +149,32 @@ private Q_SLOTS:
         tx.commit();
         // THEN the other workstation's allocation is kept
         QCOMPARE(f.s->findKey(S("Stock"), {kPart})->number(S("Allocated")), 2.0);
+    }
+
+    void shouldKeepWhatOpenCreditsHoldWhenASaleIsIssued_data()
+    {
+        QTest::addColumn<QString>("creditLocation");
+        QTest::addColumn<double>("expectedAllocated");
+        QTest::newRow("an open credit stays counted") << "W" << -2.0;
+        QTest::newRow("a deleted document's credit does not count") << "Z" << 0.0;
+        QTest::newRow("an estimate's credit does not count") << "E" << 0.0;
+    }
+    void shouldKeepWhatOpenCreditsHoldWhenASaleIsIssued()
+    {
+        QFETCH(QString, creditLocation);
+        // GIVEN a credit of 2 on one document and a sale of 1 on another: allocated -1
+        StockFixture f;
+        f.addPart(kPart, S("ABC1"), Row{{S("Stock In Hand"), 6.0}, {S("Allocated"), -1.0}});
+        f.s->insert(S("Invhead"), Row{{S("Invoice #"), 600}, {S("Location"), creditLocation}});
+        f.s->insert(S("InvLine"), Row{{S("Invoice #"), 600}, {S("Line #"), 0.0}, {S("Type #"), S("s1")},
+                                      {S("Part ID"), kPart}, {S("Quantity"), -2.0}});
+        StockLevels levels(*f.s, f.clock);
+        // WHEN the sale is issued first
+        store::Transaction tx(*f.s);
+        levels.releaseOnIssue(kPart, Movement::sale(S("SMITH"), S("1001"), kPart, S("ABC1"), 1, Money::fromDouble(9)));
+        tx.commit();
+        // THEN what the open credit holds is still allocated, so its own issue comes out right
+        QTEST(f.s->findKey(S("Stock"), {kPart})->number(S("Allocated")), "expectedAllocated");
     }
 
     void shouldTakeTheLineCostWhenNothingWasInHand()
