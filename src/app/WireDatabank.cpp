@@ -2,7 +2,7 @@
 #include "WireDatabank.h"
 
 #include "app/Settings.h"
-#include "customers/CardVault.h"
+#include "platform/CardVault.h"
 #include "customers/MailSettings.h"
 #include "platform/Clock.h"
 #include "platform/Mailer.h"

@@ -3,7 +3,7 @@
 
 #include "app/BranchData.h"
 #include "app/Settings.h"
-#include "customers/CardVault.h"
+#include "platform/CardVault.h"
 #include "customers/CustomerContext.h"
 #include "customers/MailSettings.h"
 #include "customers/StaffWindow.h"

@@ -18,7 +18,7 @@
 #include "customers/CustomerUtilities.h"
 #include "app/LocationPanelWidget.h"
 #include "app/Settings.h"
-#include "customers/CardVault.h"
+#include "platform/CardVault.h"
 #include "customers/CustomerContext.h"
 #include "customers/CustomerWindows.h"
 #include "print/DesktopDocumentPrinter.h"

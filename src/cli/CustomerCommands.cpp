@@ -6,7 +6,7 @@
 #include "app/ActivityLog.h"
 #include "app/Password.h"
 #include "app/Settings.h"
-#include "customers/CardVault.h"
+#include "platform/CardVault.h"
 #include "customers/CustomerContext.h"
 #include "customers/CustomerLists.h"
 #include "customers/CustomerRecord.h"

@@ -6,7 +6,7 @@
 #include "app/ActivityLog.h"
 #include "app/Conventions.h"
 #include "app/Settings.h"
-#include "customers/CardVault.h"
+#include "platform/CardVault.h"
 #include "databank/Comms.h"
 #include "databank/Databank.h"
 #include "platform/Registry.h"

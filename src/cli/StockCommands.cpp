@@ -7,7 +7,7 @@
 
 #include "platform/Registry.h"
 #include "platform/SystemInfo.h"
-#include "purchasing/OrderCalculation.h"
+#include "stock/OrderCalculation.h"
 #include "stock/PartRules.h"
 #include "stock/PartSearch.h"
 #include "stock/StockRecordEditor.h"
@@ -118,7 +118,7 @@ stock::StockContext makeContext(AdminContext &c, store::Sessions *sessions, QJso
     };
 }
 
-QJsonObject orderJson(const purchasing::OrderCalculation &r)
+QJsonObject orderJson(const stock::OrderCalculation &r)
 {
     static const char *const names[] = {"no record", "nothing", "updated", "appended", "deleted"};
     QJsonObject o;
@@ -368,7 +368,7 @@ int cmdOrders(AdminContext &c)
     }
     QJsonArray log, results;
     for (int i = 0; i < ids.size(); ++i) {
-        const purchasing::OrderCalculation r = purchasing::CalculateOrder(*c.store, ids.at(i), [&](const QString &line) {
+        const stock::OrderCalculation r = stock::CalculateOrder(*c.store, ids.at(i), [&](const QString &line) {
             log.append(line);
             c.out->line(QStringLiteral("log: ") + line);
         });

@@ -5,7 +5,7 @@
 
 #include "base/StrictNumber.h"
 #include "app/ReferenceData.h"
-#include "customers/CardVault.h"
+#include "platform/CardVault.h"
 #include "platform/SafeFile.h"
 #include "platform/SystemInfo.h"
 #include "store/Csv.h"

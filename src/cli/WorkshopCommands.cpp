@@ -10,7 +10,7 @@
 #include "app/ActivityLog.h"
 #include "app/BranchData.h"
 #include "app/Settings.h"
-#include "customers/CardVault.h"
+#include "platform/CardVault.h"
 #include "customers/CustomerContext.h"
 #include "customers/Diary.h"
 #include "customers/MailSettings.h"

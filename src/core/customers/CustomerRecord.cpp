@@ -4,7 +4,7 @@
 #include "app/Helpers.h"
 #include "app/Workstations.h"
 #include "customers/AccountCodes.h"
-#include "customers/CardVault.h"
+#include "platform/CardVault.h"
 #include "platform/Prompter.h"
 #include "store/RecordLock.h"
 #include "store/Sequence.h"
@@ -312,14 +312,14 @@ QString CustomerEditor::leaveAccountCode(const QString &typed)
 QString CustomerEditor::maskedCardNumber()
 {
     if (m_newCard)
-        return CardVault::mask(*m_newCard);
+        return platform::CardVault::mask(*m_newCard);
     const QString stored = m_row.text(kCard);
     if (stored.isEmpty())
         return {};
-    if (!CardVault::isSealed(stored))
-        return CardVault::mask(stored);
+    if (!platform::CardVault::isSealed(stored))
+        return platform::CardVault::mask(stored);
     const auto plain = m_ctx.cards ? m_ctx.cards->open(stored) : std::nullopt;
-    return plain ? CardVault::mask(*plain) : QStringLiteral("****");
+    return plain ? platform::CardVault::mask(*plain) : QStringLiteral("****");
 }
 
 std::optional<QString> CustomerEditor::revealCardNumber()
@@ -329,7 +329,7 @@ std::optional<QString> CustomerEditor::revealCardNumber()
     if (m_newCard)
         return m_newCard;
     const QString stored = m_row.text(kCard);
-    if (!CardVault::isSealed(stored))
+    if (!platform::CardVault::isSealed(stored))
         return stored;
     return m_ctx.cards ? m_ctx.cards->open(stored) : std::nullopt;
 }

@@ -4,7 +4,7 @@
 #include "app/Helpers.h"
 #include "app/Workstations.h"
 #include "customers/AccountCodes.h"
-#include "customers/CardVault.h"
+#include "platform/CardVault.h"
 #include "customers/CustomerLists.h"
 #include "customers/CustomerRecord.h"
 #include "platform/Clock.h"
@@ -166,8 +166,8 @@ QByteArray OldCustomersText(Store &store)
             QString text = store::ExportText(f, r.value(f.name));
             if (f.name == QLatin1String("SecurityCode"))
                 text.clear();
-            else if (f.name == QLatin1String("Credit Card") && !text.isEmpty() && !CardVault::isSealed(text))
-                text = CardVault::mask(text);
+            else if (f.name == QLatin1String("Credit Card") && !text.isEmpty() && !platform::CardVault::isSealed(text))
+                text = platform::CardVault::mask(text);
             values << text;
         }
         out += store::CsvLine(values) + QStringLiteral("\r\n");

@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "customers/MailSettings.h"
 
-#include "customers/CardVault.h"
+#include "platform/CardVault.h"
 #include "platform/Registry.h"
 
 namespace lumora::customers {
 
 using mailsettings::kKey;
 
-platform::MailServer ReadMailServer(const platform::Registry &registry, CardVault *vault)
+platform::MailServer ReadMailServer(const platform::Registry &registry, platform::CardVault *vault)
 {
     platform::MailServer s;
     s.host = registry.value(kKey, QStringLiteral("Host")).toString().trimmed();
@@ -24,7 +24,7 @@ platform::MailServer ReadMailServer(const platform::Registry &registry, CardVaul
     return s;
 }
 
-bool WriteMailServer(platform::Registry &registry, CardVault &vault, const platform::MailServer &server)
+bool WriteMailServer(platform::Registry &registry, platform::CardVault &vault, const platform::MailServer &server)
 {
     QString sealed;
     if (!server.password.isEmpty()) {

@@ -2,7 +2,7 @@
 #include "databank/Databank.h"
 
 #include "app/Helpers.h"
-#include "customers/CardVault.h"
+#include "platform/CardVault.h"
 #include "platform/Clock.h"
 #include "platform/Registry.h"
 #include "platform/SystemInfo.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "history/HistoryExports.h"
 
-#include "customers/CardVault.h"
+#include "platform/CardVault.h"
 #include "platform/Clock.h"
 #include "platform/Prompter.h"
 #include "platform/Registry.h"

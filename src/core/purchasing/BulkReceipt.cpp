@@ -3,7 +3,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Shell.h"
-#include "purchasing/OrderCalculation.h"
+#include "stock/OrderCalculation.h"
 #include "stock/Movements.h"
 #include "stock/PartRules.h"
 #include "stock/StockLevels.h"
@@ -224,7 +224,7 @@ BulkResult BulkReceipt::process(qint64 orderNum, std::vector<BulkRow> rows)
     const bool written = f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.commit();
 
     for (const QString &p : parts)
-        CalculateOrder(s, p, m_ctx.log);
+        stock::CalculateOrder(s, p, m_ctx.log);
 
     if (!written) {
         m_ctx.prompter.error(QStringLiteral("Cannot write ") + QDir::toNativeSeparators(result.reportPath));

@@ -3,7 +3,7 @@
 
 #include "platform/Clock.h"
 #include "platform/SystemInfo.h"
-#include "purchasing/OrderCalculation.h"
+#include "stock/OrderCalculation.h"
 #include "stock/Movements.h"
 #include "stock/PartRules.h"
 #include "stock/StockLevels.h"
@@ -490,7 +490,7 @@ GoodsInResult GoodsIn::receive(const GoodsReceipt &receipt)
     if (oneOffMissing)
         m_ctx.prompter.inform(goodsintext::OneOffLineMissing);
 
-    CalculateOrder(s, P, m_ctx.log);
+    stock::CalculateOrder(s, P, m_ctx.log);
     if (const auto notes = s.findKey(QStringLiteral("Notes"), {P});
         notes && notes->logical(QStringLiteral("Purchase")) && showPurchaseNotes)
         showPurchaseNotes(P);

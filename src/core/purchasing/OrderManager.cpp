@@ -5,7 +5,7 @@
 #include "platform/Clock.h"
 #include "platform/Shell.h"
 #include "platform/SystemInfo.h"
-#include "purchasing/OrderCalculation.h"
+#include "stock/OrderCalculation.h"
 #include "stock/PartRules.h"
 #include "store/Csv.h"
 #include "store/RecordLock.h"
@@ -426,7 +426,7 @@ Outcome OrderManager::prepareEditRecord(int orderNo)
 
 void OrderManager::finishEditRecord(const QString &partId)
 {
-    CalculateOrder(m_ctx.store, partId, m_ctx.log);
+    stock::CalculateOrder(m_ctx.store, partId, m_ctx.log);
 }
 
 Outcome OrderManager::prepareReceive(int orderNo)
@@ -469,7 +469,7 @@ Outcome OrderManager::rebuildOrders(const std::function<void(const QString &)> &
         progress(ids.isEmpty() ? 1.0 : double(i) / ids.size(), QString::number(ids.size() - i));
         if (levelManagement)
             levelManagement(ids.at(i));
-        CalculateOrder(s, ids.at(i), m_ctx.log);
+        stock::CalculateOrder(s, ids.at(i), m_ctx.log);
     }
     progress(1.0, QStringLiteral("0"));
     m_ctx.prompter.inform(ordertext::RebuildFinished);

@@ -5,7 +5,7 @@
 
 #include "base/Money.h"
 #include "platform/Prompter.h"
-#include "purchasing/OrderCalculation.h"
+#include "stock/OrderCalculation.h"
 #include "sales/InvoiceData.h"
 #include "sales/InvoiceEditing.h"
 #include "sales/InvoiceLines.h"
@@ -56,7 +56,7 @@ void ReturnLineToStock(store::Store &st, stock::StockLevels &levels, const std::
     // The line rules' order: the stock level review, then the order calculation.
     if (review)
         review(partId);
-    purchasing::CalculateOrder(st, partId, [&log](const QString &l) { log << l; });
+    stock::CalculateOrder(st, partId, [&log](const QString &l) { log << l; });
 }
 
 } // namespace

@@ -8,7 +8,7 @@
 #include "platform/Prompter.h"
 #include "platform/Registry.h"
 #include "print/NumberFormat.h"
-#include "purchasing/OrderCalculation.h"
+#include "stock/OrderCalculation.h"
 #include "sales/InvoiceLines.h"
 #include "stock/StockLevels.h"
 #include "store/RecordLock.h"
@@ -697,7 +697,7 @@ Outcome ReturnAllLinesAndDelete(EditorServices &s, int invoiceNo)
         for (const QString &partId : std::as_const(parts)) {
             if (review)
                 s.reviewStockLevel(partId);
-            purchasing::CalculateOrder(s.store, partId, [&entries](const QString &l) { entries << l; });
+            stock::CalculateOrder(s.store, partId, [&entries](const QString &l) { entries << l; });
         }
         tx.commit();
     }

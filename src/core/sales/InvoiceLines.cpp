@@ -4,7 +4,7 @@
 #include "base/Money.h"
 #include "platform/Clock.h"
 #include "platform/Prompter.h"
-#include "purchasing/OrderCalculation.h"
+#include "stock/OrderCalculation.h"
 #include "sales/InvoiceData.h"
 #include "sales/InvoiceEditing.h"
 #include "stock/Movements.h"
@@ -237,7 +237,7 @@ void InvoiceLines::afterStockChange(const QString &partId, bool review, bool cal
     if (review && m_review)
         m_review(partId);
     if (calculate)
-        purchasing::CalculateOrder(m_services.store, partId, [&](const QString &l) { logLines << l; });
+        stock::CalculateOrder(m_services.store, partId, [&](const QString &l) { logLines << l; });
 }
 
 bool InvoiceLines::reviewsFor(int invoiceNo)
@@ -585,7 +585,7 @@ DeleteLineOutcome InvoiceLines::deleteLine(const LinesDocument &doc, double line
                 return {K::Kept};
             store::Transaction tx(st);
             st.remove(S("Orders"), orderKey);
-            purchasing::CalculateOrder(st, partId, [&](const QString &l) { logLines << l; });
+            stock::CalculateOrder(st, partId, [&](const QString &l) { logLines << l; });
             m_data.deleteLine(doc.invoiceNo, storedNo);
             tx.commit();
             logLines.prepend(S("ONE OFF order for ") + orderPartNo + S(" deleted from invoice for ") + customerName);
@@ -867,7 +867,7 @@ void InvoiceLines::convertLine(int invoiceNo, const Row &line, const store::Reco
             // issuing or deleting it gives the allocation back.
             if (line.text(S("Type #")) != S("s1"))
                 st.update(kLine, Row{{S("Type #"), S("s1")}}, lineKey(invoiceNo, lineNo));
-            purchasing::CalculateOrder(st, partId, [&](const QString &l) { logLines << l; });
+            stock::CalculateOrder(st, partId, [&](const QString &l) { logLines << l; });
             return;
         }
     }

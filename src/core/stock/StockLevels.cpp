@@ -3,6 +3,7 @@
 
 #include "stock/Movements.h"
 #include "stock/PartRules.h"
+#include "store/Fields.h"
 #include "store/Store.h"
 
 #include <QRegularExpression>
@@ -15,12 +16,13 @@ using store::Row;
 
 namespace {
 
-const QString kStock = QStringLiteral("Stock");
-const QString kPartId = QStringLiteral("Part ID");
-const QString kStockNo = QStringLiteral("Stock #");
-const QString kInHand = QStringLiteral("Stock In Hand");
-const QString kAllocated = QStringLiteral("Allocated");
-const QString kCost = QStringLiteral("Cost Price");
+namespace StockF = fields::Stock;
+const QString &kStock = StockF::TableName;
+const QString &kPartId = StockF::PartID;
+const QString &kStockNo = StockF::StockNo;
+const QString &kInHand = StockF::StockInHand;
+const QString &kAllocated = StockF::Allocated;
+const QString &kCost = StockF::CostPrice;
 
 } // namespace
 
@@ -68,15 +70,16 @@ std::optional<StockLevels::Record> StockLevels::fetch(const QString &partId)
 
 double StockLevels::openCredits(const QString &partId)
 {
+    namespace Line = fields::InvLine;
+    namespace Head = fields::Invhead;
     double credited = 0;
-    for (const Row &line : m_store.select(QStringLiteral("InvLine"),
-                                          {store::Equals(QStringLiteral("Part ID"), partId),
-                                           store::Equals(QStringLiteral("Type #"), QStringLiteral("s1")),
-                                           {QStringLiteral("Quantity"), QStringLiteral("<"), 0}})) {
-        const auto head = m_store.findKey(QStringLiteral("Invhead"), {line.value(QStringLiteral("Invoice #"))});
-        const QString location = head ? head->text(QStringLiteral("Location")) : QString();
+    for (const Row &line : m_store.select(Line::TableName, {store::Equals(Line::PartID, partId),
+                                                        store::Equals(Line::TypeNo, QStringLiteral("s1")),
+                                                        {Line::Quantity, QStringLiteral("<"), 0}})) {
+        const auto head = m_store.findKey(Head::TableName, {line.value(Line::InvoiceNo)});
+        const QString location = head ? head->text(Head::Location) : QString();
         if (head && location != QLatin1String("Z") && location != QLatin1String("E"))
-            credited -= line.number(QStringLiteral("Quantity"));
+            credited -= line.number(Line::Quantity);
     }
     return round(credited);
 }

@@ -3,7 +3,7 @@
 
 #include "platform/Prompter.h"
 #include "print/NumberFormat.h"
-#include "purchasing/OrderCalculation.h"
+#include "stock/OrderCalculation.h"
 #include "stock/PartRules.h"
 #include "stock/StockLevels.h"
 #include "store/RecordLock.h"
@@ -60,7 +60,7 @@ bool applyToRecord(StockLevelContext &ctx, const Category &category, const QStri
         stock::StockLevels(ctx.store, ctx.clock).setReorderLevels(partId, minimum, lots);
         ctx.store.remove(kAslm, {store::Equals(S("PartNo"), record->text(S("Stock #"))),
                                  store::Equals(S("Type"), category.letter)});
-        purchasing::CalculateOrder(ctx.store, partId, [&entries](const QString &l) { entries << l; });
+        stock::CalculateOrder(ctx.store, partId, [&entries](const QString &l) { entries << l; });
         tx.commit();
     }
     for (const QString &e : std::as_const(entries))

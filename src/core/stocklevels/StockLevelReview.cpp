@@ -3,7 +3,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Prompter.h"
-#include "purchasing/OrderCalculation.h"
+#include "stock/OrderCalculation.h"
 #include "stock/PartRules.h"
 #include "stock/StockLevels.h"
 #include "store/RecordLock.h"
@@ -393,7 +393,7 @@ ReviewFigures reviewPart(StockLevelContext &ctx, const QString &partId, const Pa
     QStringList entries;
     if (f.apply) {
         stock::StockLevels(st, ctx.clock).setReorderLevels(partId, f.appliedMinimum, f.appliedLots);
-        purchasing::CalculateOrder(st, partId, [&entries](const QString &l) { entries << l; });
+        stock::CalculateOrder(st, partId, [&entries](const QString &l) { entries << l; });
     }
     tx.commit();
     for (const QString &e : std::as_const(entries))

@@ -3,7 +3,7 @@
 
 #include "app/ActivityLog.h"
 #include "app/Settings.h"
-#include "customers/CardVault.h"
+#include "platform/CardVault.h"
 #include "platform/Clock.h"
 #include "platform/Prompter.h"
 #include "purchasing/OrderManager.h"

@@ -8,7 +8,7 @@
 
 #include "base/Money.h"
 #include "app/ReferenceData.h"
-#include "customers/CardVault.h"
+#include "platform/CardVault.h"
 #include "customers/CustomerContext.h"
 #include "platform/Clock.h"
 #include "platform/Registry.h"

@@ -3,7 +3,7 @@
 // byte against golden files; the kept cheque start, sealed; no export over a protected file.
 #include "HistoryFixture.h"
 
-#include "customers/CardVault.h"
+#include "platform/CardVault.h"
 #include "history/HistoryExports.h"
 #include "platform/SafeFile.h"
 

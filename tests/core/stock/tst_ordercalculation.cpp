@@ -3,11 +3,11 @@
 // the lines already placed, on whichever backend the run was started for.
 #include "StockFixture.h"
 
-#include "purchasing/OrderCalculation.h"
+#include "stock/OrderCalculation.h"
 
 using namespace lumora;
 using lumora::test::StockFixture;
-using purchasing::OrderCalculation;
+using stock::OrderCalculation;
 using store::Row;
 
 namespace {
@@ -104,7 +104,7 @@ private Q_SLOTS:
         }
 
         // WHEN the order is calculated
-        const OrderCalculation r = purchasing::CalculateOrder(*f.s, kPart, f.ctx.log);
+        const OrderCalculation r = stock::CalculateOrder(*f.s, kPart, f.ctx.log);
 
         // THEN the lines are as expected, and a changed or new line orders from the supplier used
         QCOMPARE(linesOf(*f.s).join(QLatin1Char(' ')), after);
@@ -126,7 +126,7 @@ private Q_SLOTS:
     void shouldDoNothingForAnUnknownPart()
     {
         StockFixture f;
-        const OrderCalculation r = purchasing::CalculateOrder(*f.s, QStringLiteral("LUM999999"), f.ctx.log);
+        const OrderCalculation r = stock::CalculateOrder(*f.s, QStringLiteral("LUM999999"), f.ctx.log);
         QCOMPARE(r.action, OrderCalculation::Action::NoRecord);
         QCOMPARE(f.s->count(QStringLiteral("Orders")), 0);
     }

@@ -6,7 +6,7 @@
 
 #include "app/AppContext.h"
 #include "app/Settings.h"
-#include "customers/CardVault.h"
+#include "platform/CardVault.h"
 #include "databank/DatabankController.h"
 #include "purchasing/OrderManagerWindow.h"
 #include "store/Sessions.h"
