@@ -2,8 +2,9 @@
 // Commands on sales documents: document list, show, new, set, their lines, issue and delete.
 #include "AdminContext.h"
 
-#include "base/StrictNumber.h"
 #include "AdminLog.h"
+#include "base/Codes.h"
+#include "base/StrictNumber.h"
 
 #include "app/ActivityLog.h"
 #include "app/Password.h"
@@ -11,6 +12,7 @@
 #include "sales/InvoiceData.h"
 #include "sales/InvoiceEditing.h"
 #include "sales/InvoiceIssuing.h"
+#include "sales/IssueFlow.h"
 #include "sales/InvoiceLines.h"
 #include "sales/OpenInvoiceList.h"
 #include "sales/SalesSettings.h"
@@ -327,7 +329,7 @@ int cmdDocumentSet(AdminContext &c)
     if (!h)
         return c.out->finish(Failed, S("There is no open document %1").arg(invoiceNo));
     if (h->text(S("Location")) == QLatin1String("Z"))
-        return c.out->finish(Refused, S("Document %1 is deleted and cannot be changed").arg(invoiceNo));
+        return c.out->finish(Refused, sales::editor_text::deletedCannotChange(invoiceNo));
     const sales::Outcome opened = ed.openExisting(invoiceNo);
     if (!opened.isDone())
         return c.out->finish(Refused, opened.message);
@@ -412,7 +414,7 @@ struct OpenDocument {
         if (!h)
             return c.out->finish(Failed, S("There is no open document %1").arg(invoiceNo));
         if (h->text(S("Location")) == QLatin1String("Z"))
-            return c.out->finish(Refused, S("Document %1 is deleted and cannot be changed").arg(invoiceNo));
+            return c.out->finish(Refused, sales::editor_text::deletedCannotChange(invoiceNo));
         const sales::Outcome opened = ed.openExisting(invoiceNo);
         if (!opened.isDone())
             return c.out->finish(Refused, QString(opened.message).replace(S("\r\n"), S(" ")));
@@ -553,7 +555,7 @@ int cmdDocumentAddItem(AdminContext &c)
     if (c.args.size() != 3)
         return c.out->finish(Usage, usage);
     const QString type = c.option(S("type")).trimmed().toLower();
-    if (type != QLatin1String("s0") && type != QLatin1String("s2") && type != QLatin1String("s8"))
+    if (type != LineType::NonStocked && type != LineType::Labour && type != LineType::Text)
         return c.out->finish(Usage, S("--type takes s0 (item), s2 (labour) or s8 (text)\n") + usage);
     const QString description = c.option(S("description"));
     if (!c.isSet(S("description")) || description.size() > 40)
@@ -566,14 +568,14 @@ int cmdDocumentAddItem(AdminContext &c)
         return c.out->finish(Usage, S("--price takes an amount such as 12.50\n") + usage);
     // Text is given no VAT unless told; items and labour the standard rate.
     const QString vat = c.isSet(S("vat")) ? c.option(S("vat")).trimmed().toLower()
-                                          : (type == QLatin1String("s8") ? S("v0") : S("v1"));
+                                          : (type == LineType::Text ? S("v0") : S("v1"));
     if (!c.store->findKey(S("VAT"), {vat}))
         return c.out->finish(Usage, S("There is no VAT code %1").arg(vat));
     std::optional<int> staff;
     if (c.isSet(S("staff"))) {
         bool ok = false;
         const int n = c.option(S("staff")).toInt(&ok);
-        if (type != QLatin1String("s2"))
+        if (type != LineType::Labour)
             return c.out->finish(Usage, S("--staff is for labour lines (--type s2)"));
         const auto member = ok ? c.store->findKey(S("Staff"), {n}) : std::nullopt;
         if (!member || member->logical(S("Left")))
@@ -588,7 +590,7 @@ int cmdDocumentAddItem(AdminContext &c)
     sales::InvoiceData data(*c.store, *c.clock);
     sales::InvoiceLines lines(data, es);
     double lineNo = 0;
-    if (type == QLatin1String("s8")) {
+    if (type == LineType::Text) {
         sales::PickedPart pick;
         pick.valid = true;
         pick.lineType = type;
@@ -713,15 +715,10 @@ int cmdDocumentIssue(AdminContext &c)
             return refused(S("The customer of document %1 takes no choice of account or cash").arg(invoiceNo));
         accountCash = account ? S("Account") : S("Cash");
     }
-    sales::IssueRequest request;
-    request.invoiceNo = invoiceNo;
-    request.estimateMode = doc.ed.isEstimate();
-    request.profitControl = c.registry && sales::ProfitControl(*c.registry);
-    request.accountCash = accountCash;
-    const sales::IssuePreparation prep = sales::PrepareIssue(es, request);
+    sales::IssueFlow flow(es, doc.ed);
+    const sales::IssuePreparation prep = flow.start(c.registry && sales::ProfitControl(*c.registry), accountCash);
     if (prep.oneOffDocument > 0)
         c.out->object.insert(S("oneOffDocument"), prep.oneOffDocument);
-    std::optional<int> item;
     using Next = sales::IssuePreparation::Next;
     switch (prep.next) {
     case Next::Stop:
@@ -733,21 +730,17 @@ int cmdDocumentIssue(AdminContext &c)
             return refused(S("Document %1 was not issued").arg(invoiceNo));
         break;
     case Next::PaymentPage:
-        item = chosenItem ? chosenItem : (prep.paymentItem >= 0 ? std::optional<int>(prep.paymentItem) : std::nullopt);
-        if (!sales::ConfirmPaymentPage(es, invoiceNo, true, item))
+        if (!flow.confirmPage(chosenItem ? chosenItem
+                                         : (prep.paymentItem >= 0 ? std::optional<int>(prep.paymentItem) : std::nullopt)))
             return refused(sales::issue_text::chooseMethodOfPayment());
         break;
     case Next::AccountPage:
-        sales::ConfirmPaymentPage(es, invoiceNo, false, std::nullopt);
+        flow.confirmPage(std::nullopt);
         break;
     }
     // The editor closes, then the issue runs.
     doc.ed.close(true);
-    sales::IssueOptions options;
-    options.invoiceNo = invoiceNo;
-    options.paymentItem = item;
-    options.directSupply = c.isSet(S("direct"));
-    const sales::IssueResult issued = sales::IssueInvoice(es, options);
+    const sales::IssueResult issued = flow.issue(c.isSet(S("direct")));
     if (!issued.outcome.isDone())
         return refused(issued.outcome.message);
     c.out->object.insert(S("Invoice No"), issued.invoiceNumber);

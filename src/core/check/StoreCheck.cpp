@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "check/StoreCheck.h"
 
+#include "base/Codes.h"
 #include "base/Money.h"
 #include "store/Sessions.h"
 
@@ -226,7 +227,7 @@ private:
                      "AND (h.%8 IS NULL OR h.%8 NOT IN (?, ?)) AND l.%1 IS NOT NULL GROUP BY l.%1")
                        .arg(f(line, S("Part ID")), f(line, S("Quantity")), t(line), t(head), f(head, S("Invoice #")),
                             f(line, S("Invoice #")), f(line, S("Type #")), f(head, S("Location"))),
-                   {S("s1"), S("Z"), S("E")}))
+                   {LineType::Stocked, S("Z"), S("E")}))
             held.insert(row.value(0).toString(), row.value(1).toDouble());
         return held;
     }

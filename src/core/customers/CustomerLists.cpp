@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "customers/CustomerLists.h"
 
+#include "base/Codes.h"
 #include "store/TextIndex.h"
 
 #include "customers/AccountCodes.h"
@@ -100,9 +101,9 @@ std::vector<CustomerListRow> SelectCustomers(Store &store, CustomerSelection sel
     }
     store::Where where{{kId, QStringLiteral("<>"), 0}, {QStringLiteral("Invoice Address"), QStringLiteral("IS NOT NULL"), {}}};
     if (selection == CustomerSelection::Retail)
-        where.push_back({QStringLiteral("Terms #"), QStringLiteral("="), QStringLiteral("t0")});
+        where.push_back({QStringLiteral("Terms #"), QStringLiteral("="), Terms::Retail});
     else if (selection == CustomerSelection::Trade)
-        where.push_back({QStringLiteral("Terms #"), QStringLiteral("="), QStringLiteral("t1")});
+        where.push_back({QStringLiteral("Terms #"), QStringLiteral("="), Terms::Trade});
     for (const Row &r : store.select(kCustomer, where, {{kName}, {kId}})) {
         if (!r.text(QStringLiteral("Invoice Address")).isEmpty())
             out.push_back(listRow(r));

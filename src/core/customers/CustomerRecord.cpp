@@ -3,6 +3,7 @@
 
 #include "app/Helpers.h"
 #include "app/Workstations.h"
+#include "base/Codes.h"
 #include "customers/AccountCodes.h"
 #include "platform/CardVault.h"
 #include "platform/Prompter.h"
@@ -60,7 +61,7 @@ bool IsSageFamily(Store &store)
 QList<QPair<QString, QString>> TermsChoices(Store &store)
 {
     QList<QPair<QString, QString>> out;
-    for (const Row &r : store.select(QStringLiteral("TERMS"), {{QStringLiteral("Terms #"), QStringLiteral("<="), QStringLiteral("t4")}},
+    for (const Row &r : store.select(QStringLiteral("TERMS"), {{QStringLiteral("Terms #"), QStringLiteral("<="), Terms::Web}},
                                      {{QStringLiteral("Terms #")}}))
         out.append({r.text(QStringLiteral("Terms #")), r.text(QStringLiteral("Terms Description"))});
     return out;
@@ -200,7 +201,7 @@ Outcome CustomerEditor::openNew()
         return Outcome::cancelled(store::SequenceBusyMessage());
     m_row = Row{{kId, id},
                 {kName, QStringLiteral("NEW RECORD")},
-                {QStringLiteral("Terms #"), QStringLiteral("t0")},
+                {QStringLiteral("Terms #"), Terms::Retail},
                 {QStringLiteral("+/-"), QStringLiteral("+")},
                 {QStringLiteral("Adjustment %"), 0},
                 {QStringLiteral("Account?"), false},
@@ -265,8 +266,8 @@ Outcome CustomerEditor::leaveName()
 bool CustomerEditor::chooseTerms(const QString &terms)
 {
     m_row.set(QStringLiteral("Terms #"), terms);
-    m_row.set(QStringLiteral("Charge Vat"), terms != QLatin1String("t3"));
-    if (terms == QLatin1String("t2") || terms == QLatin1String("t3") || terms == QLatin1String("t4")) {
+    m_row.set(QStringLiteral("Charge Vat"), terms != Terms::Cost);
+    if (terms == Terms::Base || terms == Terms::Cost || terms == Terms::Web) {
         m_row.set(QStringLiteral("+/-"), QStringLiteral("+"));
         return false;
     }
@@ -368,7 +369,7 @@ Outcome CustomerEditor::save()
     if (name == QLatin1String("NEW RECORD")
         && !m_ctx.prompter.confirm(QStringLiteral("That name may be confusing !\r\nAre you sure ?")))
         return Outcome::refused({}, kName);
-    if (!m_row.logical(QStringLiteral("Charge Vat")) && m_row.text(QStringLiteral("Terms #")) != QLatin1String("t3")
+    if (!m_row.logical(QStringLiteral("Charge Vat")) && m_row.text(QStringLiteral("Terms #")) != Terms::Cost
         && !m_ctx.prompter.confirm(QStringLiteral(
             "         NO VAT to be charged ?\r\n\r\n"
             "This should ONLY be so for INTERNAL TRANSFERS, or\r\n"

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "customers/Staff.h"
 
+#include "base/Codes.h"
 #include "platform/Prompter.h"
 #include "store/Sequence.h"
 #include "store/Store.h"
@@ -102,7 +103,7 @@ std::vector<LabourRow> LabourAnalysis(store::Store &s, const QDate &from, const 
                  s.f(QStringLiteral("HistLine"), QStringLiteral("Type #")));
     const store::FieldDef &dateField = s.field(QStringLiteral("Histhead"), QStringLiteral("Invoice Date"));
     const store::FieldDef &priceField = s.field(QStringLiteral("HistLine"), QStringLiteral("Unit Price"));
-    QSqlQuery q = s.exec(sql, {s.toStored(dateField, from), s.toStored(dateField, to), QStringLiteral("s2")});
+    QSqlQuery q = s.exec(sql, {s.toStored(dateField, from), s.toStored(dateField, to), LineType::Labour});
     struct Totals {
         double qty = 0;
         double value = 0;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "jobs/JobTemplates.h"
 
+#include "base/Codes.h"
 #include "platform/Prompter.h"
 #include "platform/Registry.h"
 #include "store/RecordLock.h"
@@ -74,9 +75,9 @@ QString stockInUse() { return S("Sorry, a stock record of this job is in use els
 JobTerms TermsForCustomer(const QString &termsCode)
 {
     const QString t = termsCode.trimmed().toLower();
-    if (t == QLatin1String("t0") || t.isEmpty())
+    if (t == Terms::Retail || t.isEmpty())
         return JobTerms::Retail;
-    if (t == QLatin1String("t1"))
+    if (t == Terms::Trade)
         return JobTerms::Trade;
     return JobTerms::None;
 }

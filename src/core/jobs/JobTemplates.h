@@ -2,6 +2,7 @@
 #pragma once
 
 #include "base/Money.h"
+#include "base/Codes.h"
 #include "base/Outcome.h"
 #include "print/Report.h"
 #include "stock/PartFromStock.h"
@@ -63,11 +64,11 @@ struct JobContext {
 
 /// Named codes of the job templates.
 namespace job_code {
-inline const QString kStocked = QStringLiteral("s1");
-inline const QString kNonStocked = QStringLiteral("s0");
-inline const QString kLabour = QStringLiteral("s2");
-inline const QString kOneOff = QStringLiteral("s5");
-inline const QString kText = QStringLiteral("s8");
+inline const QString kStocked = LineType::Stocked;
+inline const QString kNonStocked = LineType::NonStocked;
+inline const QString kLabour = LineType::Labour;
+inline const QString kOneOff = LineType::OneOff;
+inline const QString kText = LineType::Text;
 inline const QString kNoVat = QStringLiteral("v0");
 } // namespace job_code
 

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "purchasing/BulkReceipt.h"
 
+#include "base/Codes.h"
 #include "platform/Clock.h"
 #include "platform/Shell.h"
-#include "stock/OrderCalculation.h"
 #include "stock/Movements.h"
+#include "stock/OrderCalculation.h"
 #include "stock/PartRules.h"
 #include "stock/StockLevels.h"
 #include "store/Sessions.h"
@@ -134,7 +135,7 @@ BulkResult BulkReceipt::process(qint64 orderNum, std::vector<BulkRow> rows)
                         {QStringLiteral("Stock #"), b.partNo},
                         {QStringLiteral("Supplier #"), supplier},
                         {kVatCode, QStringLiteral("v0")},
-                        {kType, QStringLiteral("s1")},
+                        {kType, LineType::Stocked},
                         {QStringLiteral("SellQty"), 1},
                         {QStringLiteral("Buy in lots of"), 1},
                         {QStringLiteral("Minimum Stock"), 0}},
@@ -152,7 +153,7 @@ BulkResult BulkReceipt::process(qint64 orderNum, std::vector<BulkRow> rows)
             } else {
                 const auto line = b.invoice ? s.first(kInvLine,
                                                       {store::Equals(kInvoice, b.invoice), store::Equals(kPartId, b.partId),
-                                                       store::Equals(kType, QStringLiteral("s5"))},
+                                                       store::Equals(kType, LineType::OneOff)},
                                                       {{kLineNo}})
                                             : std::nullopt;
                 if (!line) {
@@ -163,7 +164,7 @@ BulkResult BulkReceipt::process(qint64 orderNum, std::vector<BulkRow> rows)
                     const QString where = QStringLiteral(", and allocated to invoice ") + QString::number(b.invoice)
                         + QStringLiteral(", Line number ") + stock::QuantityText(lineNo);
                     const int onInvoice = std::min(q, b.oneOff);
-                    Row change{{kQuantity, double(onInvoice)}, {kType, QStringLiteral("s1")}};
+                    Row change{{kQuantity, double(onInvoice)}, {kType, LineType::Stocked}};
                     if (q < b.oneOff) {
                         change.set(kDescription, QString(QStringLiteral("[PART ORD, ") + QString::number(b.oneOff - q)
                                                              + QStringLiteral(" REMAINING]")));

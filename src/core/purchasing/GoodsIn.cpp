@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "purchasing/GoodsIn.h"
 
+#include "base/Codes.h"
 #include "platform/Clock.h"
 #include "platform/SystemInfo.h"
-#include "stock/OrderCalculation.h"
 #include "stock/Movements.h"
+#include "stock/OrderCalculation.h"
 #include "stock/PartRules.h"
 #include "stock/StockLevels.h"
 #include "store/RecordLock.h"
@@ -39,8 +40,8 @@ const QString kDescription = QStringLiteral("Description");
 const QString kVatCode = QStringLiteral("Vat Code");
 const QString kQuantity = QStringLiteral("Quantity");
 const QString kBasePrice = QStringLiteral("BasePrice");
-const QString kOneOffType = QStringLiteral("s5");
-const QString kStockedType = QStringLiteral("s1");
+const QString kOneOffType = LineType::OneOff;
+const QString kStockedType = LineType::Stocked;
 const QString kNoVat = QStringLiteral("v0");
 /// Widest description a line or stock record holds.
 constexpr int kDescriptionWidth = 40;

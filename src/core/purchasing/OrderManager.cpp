@@ -2,6 +2,7 @@
 #include "purchasing/OrderManager.h"
 
 #include "app/Helpers.h"
+#include "base/Codes.h"
 #include "platform/Clock.h"
 #include "platform/Shell.h"
 #include "platform/SystemInfo.h"
@@ -331,7 +332,7 @@ Outcome OrderManager::deleteLine(int orderNo)
     auto deleteInvoiceLine = [&] {
         s.remove(QStringLiteral("InvLine"), {{kInvoice, kEq, *l->invoice},
                                              {kPartId, kEq, l->partId},
-                                             {QStringLiteral("Type #"), kEq, QStringLiteral("s5")}});
+                                             {QStringLiteral("Type #"), kEq, LineType::OneOff}});
     };
     if (l->isOneOff()) {
         if (!l->invoiceExists) {
@@ -462,7 +463,7 @@ Outcome OrderManager::rebuildOrders(const std::function<void(const QString &)> &
         tx.commit();
     }
     QStringList ids;
-    for (const Row &r : s.select(QStringLiteral("Stock"), {{QStringLiteral("Type #"), kEq, QStringLiteral("s1")}},
+    for (const Row &r : s.select(QStringLiteral("Stock"), {{QStringLiteral("Type #"), kEq, LineType::Stocked}},
                                  {{kPartId}}))
         ids << r.text(kPartId);
     for (int i = 0; i < ids.size(); ++i) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "purchasing/PurchasingReports.h"
 
+#include "base/Codes.h"
 #include "base/Money.h"
 #include "platform/Clock.h"
 #include "platform/Prompter.h"
@@ -231,7 +232,7 @@ print::Report NextSupplierReport(PurchasingContext &ctx, const QString &supplier
 {
     store::Store &s = ctx.store;
     const auto rows = s.select(QStringLiteral("Stock"),
-                               {{QStringLiteral("Type #"), QStringLiteral("="), QStringLiteral("s1")},
+                               {{QStringLiteral("Type #"), QStringLiteral("="), LineType::Stocked},
                                 {QStringLiteral("Supplier #"), QStringLiteral("="), supplier}},
                                {{QStringLiteral("Stock #")}});
     print::Report r = columnReport(reportname::NextSupplier, {ctx.company, supplierReportName(ctx, supplier)},

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "sales/CashSales.h"
 
+#include "base/Codes.h"
 #include "store/Store.h"
 
 namespace lumora::sales {
@@ -30,7 +31,7 @@ DateRange CashSalesRangeDates(CashSalesRange range, QDate today)
 CashSalesResult CalculateCashSales(store::Store &store, QDate from, QDate to)
 {
     CashSalesResult r;
-    const auto rows = store.select(S("Histhead"), {{S("Payment Code"), S("="), S("p1")},
+    const auto rows = store.select(S("Histhead"), {{S("Payment Code"), S("="), Payment::Cash},
                                                    {S("Invoice Date"), S(">="), from},
                                                    {S("Invoice Date"), S("<="), to}});
     for (const auto &row : rows) {

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "sales/DocumentCalculations.h"
+#include "base/Codes.h"
 
 namespace lumora::sales {
 
@@ -130,7 +131,7 @@ bool IsInternalTransferPayment(const QString &paymentCode)
 
 bool IsInternalTransfer(const QString &customerTermsCode)
 {
-    return customerTermsCode.trimmed().compare(QLatin1String("t3"), Qt::CaseInsensitive) == 0;
+    return customerTermsCode.trimmed().compare(Terms::Cost, Qt::CaseInsensitive) == 0;
 }
 
 Money InvoiceAmountPayable(Money invoiceGoodsTotal, Money invoiceVatTotal)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "base/Money.h"
+#include "base/Codes.h"
 #include "pricing/PriceTiers.h"
 
 #include <QDate>
@@ -110,7 +111,7 @@ bool IsCreditInvoice(const DocumentTotals &totals);
 bool IsInternalTransfer(const QString &customerTermsCode);
 
 /// The payment code an internal transfer is issued with.
-inline const QString InternalTransferPaymentCode = QStringLiteral("p9");
+inline const QString InternalTransferPaymentCode = Payment::InternalTransfer;
 /// An issued invoice is an internal transfer when it was issued with payment code "p9",
 /// whatever the customer's terms are now.
 bool IsInternalTransferPayment(const QString &paymentCode);

@@ -2,6 +2,7 @@
 // Invoices, estimates and job sheets on the document print engine.
 #include "sales/DocumentPrint.h"
 
+#include "base/Codes.h"
 #include "platform/Clock.h"
 #include "platform/Registry.h"
 #include "print/NumberFormat.h"
@@ -75,7 +76,7 @@ std::vector<PrintRow> BuildRows(const PrintedDocument &d, bool partNumbers, bool
     std::vector<std::pair<double, Money>> labour; // VAT rate, sum
     const bool prices = d.estimate || displayPrices;
     for (const PrintedLine &l : d.lines) {
-        if (d.groupLabour && l.type == QLatin1String("s2")) {
+        if (d.groupLabour && l.type == LineType::Labour) {
             // An estimate shows no rate on its labour row: one row carries all of it.
             const double rate = d.estimate ? 0 : l.vatRate;
             auto it = std::find_if(labour.begin(), labour.end(), [&](const auto &e) { return e.first == rate; });
@@ -1019,7 +1020,7 @@ Outcome DocumentPrint::prepareJobSheet(int invoiceNo, const QString &location)
     }
     for (const DocumentLine &line : doc->lines) {
         JobSheetLine l;
-        l.text = line.type == QLatin1String("s8");
+        l.text = line.type == LineType::Text;
         l.description = line.description;
         l.quantity = line.quantity;
         l.partNo = line.stockNo;

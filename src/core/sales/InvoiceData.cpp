@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "sales/InvoiceData.h"
 
+#include "base/Codes.h"
 #include "platform/Clock.h"
 #include "store/Store.h"
 
@@ -62,7 +63,7 @@ Row InvoiceData::newHeader(int invoiceNo, const QString &location) const
     return Row{{S("Invoice #"), invoiceNo},
                {S("Customer ID"), 1},
                {S("Location"), location},
-               {S("SaleType"), S("i0")},
+               {S("SaleType"), SaleType::Home},
                {S("Date"), m_clock.today()}};
 }
 

@@ -3,13 +3,14 @@
 // erased; one with stocked parts gives its stock back or writes it off and is kept as deleted.
 #include "sales/InvoiceIssuing.h"
 
+#include "base/Codes.h"
 #include "base/Money.h"
 #include "platform/Prompter.h"
-#include "stock/OrderCalculation.h"
 #include "sales/InvoiceData.h"
 #include "sales/InvoiceEditing.h"
 #include "sales/InvoiceLines.h"
 #include "stock/Movements.h"
+#include "stock/OrderCalculation.h"
 #include "stock/PartRules.h"
 #include "stock/StockLevels.h"
 #include "store/RecordLock.h"
@@ -33,7 +34,7 @@ const QString kNo = S("Invoice #");
 
 bool isStocked(const Row &line)
 {
-    return line.text(S("Type #")) == QLatin1String("s1");
+    return line.text(S("Type #")) == LineType::Stocked;
 }
 
 /// Gives a stocked line's quantity back to its stock record (a part without one gets a record
@@ -50,7 +51,7 @@ void ReturnLineToStock(store::Store &st, stock::StockLevels &levels, const std::
         MakeStockRecordFromLine(st, line);
         return;
     }
-    if (stock->text(S("Type #")) != QLatin1String("s1"))
+    if (stock->text(S("Type #")) != LineType::Stocked)
         return;
     GiveLineBackToStock(levels, invoiceNo, line, log);
     // The line rules' order: the stock level review, then the order calculation.

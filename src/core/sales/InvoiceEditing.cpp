@@ -2,14 +2,15 @@
 #include "sales/InvoiceEditing.h"
 
 #include "app/Workstations.h"
+#include "base/Codes.h"
 #include "customers/CustomerRecord.h"
 #include "customers/Vehicles.h"
 #include "platform/Clock.h"
 #include "platform/Prompter.h"
 #include "platform/Registry.h"
 #include "print/NumberFormat.h"
-#include "stock/OrderCalculation.h"
 #include "sales/InvoiceLines.h"
+#include "stock/OrderCalculation.h"
 #include "stock/StockLevels.h"
 #include "store/RecordLock.h"
 #include "store/Sequence.h"
@@ -56,6 +57,10 @@ QString specialTerms()
 QString cannotBeEstimate()
 {
     return S("Sorry, this invoice has stock items or one off orders\r\nit cannot be converted to an Estimate");
+}
+QString deletedCannotChange(int invoiceNo)
+{
+    return S("Document %1 is deleted and cannot be changed").arg(invoiceNo);
 }
 QString convertQuote()
 {
@@ -130,6 +135,9 @@ void InvoiceEditing::take(int invoiceNo)
     m_stockAdjust = true;
     const Row h = header();
     m_estimate = h.text(kLocation) == QLatin1String("E");
+    // A deleted document is only ever looked at: every change below refuses.
+    if (h.text(kLocation) == DocLocation::Deleted)
+        m_deletedView = true;
     if (m_estimate)
         m_stockAdjust = false;
     refreshAccountCash();
@@ -240,6 +248,9 @@ void InvoiceEditing::activate()
     m_closedByInactivity = false;
     const Row h = header();
     m_estimate = h.text(kLocation) == QLatin1String("E");
+    // A deleted document is only ever looked at: every change below refuses.
+    if (h.text(kLocation) == DocLocation::Deleted)
+        m_deletedView = true;
     if (m_estimate)
         m_stockAdjust = false;
     if (h.text(kRef) == kEmpty && !m_deletedView)
@@ -266,14 +277,14 @@ EditorWindowState InvoiceEditing::windowState()
         st.quickPrintCaption = S("Pick &List - Job Sheet");
         st.issueEnabled = !m_deletedView;
     }
-    st.termsEnabled = !isSystemCustomer(id) && terms != QLatin1String("t2") && terms != QLatin1String("t3");
-    st.accountCashEnabled = !isSystemCustomer(id) && terms != QLatin1String("t3");
+    st.termsEnabled = !isSystemCustomer(id) && terms != Terms::Base && terms != Terms::Cost;
+    st.accountCashEnabled = !isSystemCustomer(id) && terms != Terms::Cost;
     st.accountCash = m_accountCash;
     const auto sys = m_s.store.first(S("System"));
     st.staffVisible = sys && sys->logical(S("Labour")) && lineCount() > 0;
-    st.savePlaceVisible = !h.text(kSaleType).isEmpty() && h.text(kSaleType) != QLatin1String("i0");
+    st.savePlaceVisible = !h.text(kSaleType).isEmpty() && h.text(kSaleType) != SaleType::Home;
     const bool retailColumns = sys && sys->text(S("ListColumn")).compare(S("Retail"), Qt::CaseInsensitive) == 0;
-    if (retailColumns && terms == QLatin1String("t1")) {
+    if (retailColumns && terms == Terms::Trade) {
         st.column4 = S("Retail");
         st.column5 = S("Trade");
     } else {
@@ -311,6 +322,8 @@ EditorWindowState InvoiceEditing::windowState()
 
 Outcome InvoiceEditing::chooseCustomer(int customerId, int heldBefore)
 {
+    if (m_deletedView)
+        return Outcome::refused(editor_text::deletedCannotChange(m_invoiceNo));
     if (lockedByAnyone(kCustomer, QString::number(customerId))) {
         m_s.prompter.inform(editor_text::customerBeingEdited());
         updateHeader(Row{{kCustId, heldBefore}});
@@ -468,19 +481,21 @@ bool InvoiceEditing::showNotesOnLeaving()
 
 Outcome InvoiceEditing::chooseTerms(const QString &terms)
 {
+    if (m_deletedView)
+        return Outcome::refused(editor_text::deletedCannotChange(m_invoiceNo));
     const int id = customerId();
     if (isSystemCustomer(id))
         return Outcome::refused(S("The terms of a system customer are not changed here"));
-    if (terms == QLatin1String("t2") || terms == QLatin1String("t3")) {
+    if (terms == Terms::Base || terms == Terms::Cost) {
         m_s.prompter.inform(editor_text::specialTerms());
         return Outcome::refused(editor_text::specialTerms());
     }
     const QString current = customer(id).text(S("Terms #"));
-    if (current == QLatin1String("t2") || current == QLatin1String("t3")) {
+    if (current == Terms::Base || current == Terms::Cost) {
         m_s.prompter.inform(editor_text::specialTerms());
         return Outcome::refused(editor_text::specialTerms());
     }
-    if (terms != QLatin1String("t0") && terms != QLatin1String("t1") && terms != QLatin1String("t4"))
+    if (terms != Terms::Retail && terms != Terms::Trade && terms != Terms::Web)
         return Outcome::refused(S("Terms %1 are not offered").arg(terms));
     if (m_s.sessions && m_s.sessions->isLockedElsewhere(kCustomer, QString::number(id))) {
         m_s.prompter.inform(editor_text::customerBeingEdited());
@@ -492,6 +507,8 @@ Outcome InvoiceEditing::chooseTerms(const QString &terms)
 
 Outcome InvoiceEditing::setReference(const QString &reference)
 {
+    if (m_deletedView)
+        return Outcome::refused(editor_text::deletedCannotChange(m_invoiceNo));
     if (reference.contains(QLatin1Char('#')))
         return Outcome::refused(S("\"#\" cannot be typed in the reference"));
     // A longer reference is refused, never cut: a registration cut short finds another vehicle.
@@ -506,19 +523,23 @@ Outcome InvoiceEditing::setReference(const QString &reference)
 
 void InvoiceEditing::setMileage(int mileage)
 {
+    if (m_deletedView)
+        return;
     updateHeader(Row{{S("Mileage"), mileage}});
 }
 
 Outcome InvoiceEditing::chooseLocation(const QString &code)
 {
+    if (m_deletedView)
+        return Outcome::refused(editor_text::deletedCannotChange(m_invoiceNo));
     const QString loc = code.trimmed().toUpper();
     if (loc == QLatin1String("Z") || !m_s.store.findKey(S("Location"), {loc}))
         return Outcome::refused(S("Location %1 is not offered").arg(loc));
     if (loc == QLatin1String("E")) {
         if (m_estimate)
             return Outcome::done();
-        const qint64 stocked = m_s.store.count(kInvLine, {store::Equals(kNo, m_invoiceNo), {S("Type #"), S("="), S("s1")}})
-            + m_s.store.count(kInvLine, {store::Equals(kNo, m_invoiceNo), {S("Type #"), S("="), S("s5")}});
+        const qint64 stocked = m_s.store.count(kInvLine, {store::Equals(kNo, m_invoiceNo), {S("Type #"), S("="), LineType::Stocked}})
+            + m_s.store.count(kInvLine, {store::Equals(kNo, m_invoiceNo), {S("Type #"), S("="), LineType::OneOff}});
         if (stocked > 0) {
             m_s.prompter.inform(editor_text::cannotBeEstimate());
             updateHeader(Row{{kLocation, S("A")}});
@@ -555,6 +576,8 @@ Outcome InvoiceEditing::chooseLocation(const QString &code)
 
 Outcome InvoiceEditing::chooseSaleType(const QString &code)
 {
+    if (m_deletedView)
+        return Outcome::refused(editor_text::deletedCannotChange(m_invoiceNo));
     if (!m_s.store.findKey(S("SaleType"), {code}))
         return Outcome::refused(S("Sale type %1 is not offered").arg(code));
     updateHeader(Row{{kSaleType, code}});
@@ -575,6 +598,8 @@ QString InvoiceEditing::shippingAddress()
 
 void InvoiceEditing::setInvoiceAddress(const QString &text)
 {
+    if (m_deletedView)
+        return;
     const int id = customerId();
     const QString limited = LimitAddressLines(text);
     if (isSystemCustomer(id))
@@ -585,6 +610,8 @@ void InvoiceEditing::setInvoiceAddress(const QString &text)
 
 void InvoiceEditing::setShippingAddress(const QString &text)
 {
+    if (m_deletedView)
+        return;
     const int id = customerId();
     const QString limited = LimitAddressLines(text);
     if (isSystemCustomer(id))
@@ -649,7 +676,7 @@ InvoiceEditing::CloseResult InvoiceEditing::close(bool byInactivity)
         values.set(S("Shipping Address"), c.value(S("Shipping Address")));
     }
     updateHeader(values);
-    if (!isSystemCustomer(id) && !c.isEmpty() && c.text(S("Terms #")) != QLatin1String("t3") && systemFlag(S("PrevRef"))
+    if (!isSystemCustomer(id) && !c.isEmpty() && c.text(S("Terms #")) != Terms::Cost && systemFlag(S("PrevRef"))
         && ref != kOrder && ref != kEmpty && !lockedByAnyone(kCustomer, QString::number(id))) {
         m_s.store.update(kCustomer, Row{{S("Ref"), ref.isEmpty() ? QVariant() : QVariant(ref)}}, {store::Equals(kCustId, id)});
     }
@@ -667,7 +694,7 @@ Outcome ReturnAllLinesAndDelete(EditorServices &s, int invoiceNo)
     // Every stock record is held before anything is read for the change or written.
     store::RecordLocks locks(s.sessions);
     for (const Row &line : lines) {
-        if (line.text(S("Type #")) != QLatin1String("s1") || line.text(S("Part ID")).isEmpty())
+        if (line.text(S("Type #")) != LineType::Stocked || line.text(S("Part ID")).isEmpty())
             continue;
         if (!locks.take(S("Stock"), line.text(S("Part ID")))) {
             s.prompter.inform(editor_text::cannotReturnToStock());
@@ -682,11 +709,11 @@ Outcome ReturnAllLinesAndDelete(EditorServices &s, int invoiceNo)
         stock::StockLevels levels(s.store, s.clock);
         QStringList parts;
         for (const Row &line : lines) {
-            if (line.text(S("Type #")) != QLatin1String("s1") || line.text(S("Part ID")).isEmpty())
+            if (line.text(S("Type #")) != LineType::Stocked || line.text(S("Part ID")).isEmpty())
                 continue;
             const QString partId = line.text(S("Part ID"));
             const auto stock = s.store.findKey(S("Stock"), {partId});
-            if (!stock || stock->text(S("Type #")) != QLatin1String("s1"))
+            if (!stock || stock->text(S("Type #")) != LineType::Stocked)
                 continue;
             GiveLineBackToStock(levels, invoiceNo, line, entries);
             if (!parts.contains(partId))

@@ -56,6 +56,8 @@ QString inUseElsewhere();
 QString customerBeingEdited();
 QString specialTerms();
 QString cannotBeEstimate();
+/// A change asked of a deleted document (which is only ever viewed).
+QString deletedCannotChange(int invoiceNo);
 QString convertQuote();
 QString alreadyOpen(const QString &kind);
 QString switchNotPossible(const QString &kind);

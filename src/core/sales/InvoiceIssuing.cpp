@@ -3,9 +3,10 @@
 // which turns the document into a permanent invoice in one transaction.
 #include "sales/InvoiceIssuing.h"
 
-#include "base/Money.h"
 #include "app/HistoryClock.h"
 #include "app/Startup.h"
+#include "base/Codes.h"
+#include "base/Money.h"
 #include "platform/Clock.h"
 #include "platform/Prompter.h"
 #include "sales/DocumentCalculations.h"
@@ -54,7 +55,7 @@ QString defaultLocation(const QString &location)
 /// The month's performance columns of each terms code. A code outside this map has no columns.
 std::optional<std::pair<QString, QString>> performanceColumns(const QString &terms)
 {
-    static const QStringList codes{S("t0"), S("t1"), S("t2"), S("t3"), S("t4")};
+    static const QStringList codes{Terms::Retail, Terms::Trade, Terms::Base, Terms::Cost, Terms::Web};
     if (!codes.contains(terms))
         return std::nullopt;
     return std::make_pair(terms + S("Sales"), terms + S("Cost"));
@@ -131,11 +132,11 @@ int DefaultPaymentItem(const QString &defPayment)
 
 QString PaymentCode(const QString &customerTerms, std::optional<int> paymentItem)
 {
-    if (customerTerms.trimmed() == QLatin1String("t3"))
+    if (customerTerms.trimmed() == Terms::Cost)
         return InternalTransferPaymentCode;
     if (paymentItem && *paymentItem >= 0 && *paymentItem <= 7)
         return S("p%1").arg(*paymentItem + 1);
-    return S("p0");
+    return Payment::Account;
 }
 
 bool ConfirmPaymentPage(EditorServices &s, int invoiceNo, bool paymentPage, std::optional<int> paymentItem)
@@ -172,11 +173,11 @@ int TransferOneOffs(EditorServices &s, const Row &header)
         store::Transaction tx(s.store);
         s.store.insert(kInvhead, Row{{kNo, number},
                                      {S("Location"), defaultLocation(header.text(S("Location")))},
-                                     {S("SaleType"), S("i0")},
+                                     {S("SaleType"), SaleType::Home},
                                      {S("Customer ID"), header.value(S("Customer ID"))},
                                      {S("Date"), s.clock.today()},
                                      {S("Reference"), kOrderRef}});
-        s.store.update(kInvLine, Row{{kNo, number}}, {store::Equals(kNo, invoiceNo), store::Equals(S("Type #"), S("s5"))});
+        s.store.update(kInvLine, Row{{kNo, number}}, {store::Equals(kNo, invoiceNo), store::Equals(S("Type #"), LineType::OneOff)});
         s.store.update(S("Orders"), Row{{kNo, number}}, {store::Equals(kNo, invoiceNo)});
         tx.commit();
     }
@@ -226,7 +227,7 @@ IssuePreparation PrepareIssue(EditorServices &s, const IssueRequest &request)
     // 4. Profit control.
     if (request.profitControl) {
         for (const DocumentLine &line : doc->lines) {
-            if (line.type == QLatin1String("s8") && line.costPrice.isZero() && line.quantity > 0) {
+            if (line.type == LineType::Text && line.costPrice.isZero() && line.quantity > 0) {
                 if (!s.prompter.confirm(issue_text::textWithoutCost())) {
                     out.focus = S("grid");
                     return out;
@@ -384,7 +385,7 @@ IssueAttempt RunIssue(EditorServices &s, const IssueOptions &o)
     const auto system = st.first(S("System"));
 
     // The stock records are locked before they are read, so that their figures are current.
-    const auto lineRows = st.select(kInvLine, {store::Equals(kNo, o.invoiceNo), store::Equals(S("Type #"), S("s1"))});
+    const auto lineRows = st.select(kInvLine, {store::Equals(kNo, o.invoiceNo), store::Equals(S("Type #"), LineType::Stocked)});
     QSet<QString> stocked;
     for (const Row &r : lineRows) {
         const QString partId = r.text(S("Part ID"));
@@ -425,7 +426,7 @@ IssueAttempt RunIssue(EditorServices &s, const IssueOptions &o)
              {S("Reference"), header->value(S("Reference"))},
              {S("Payment Code"), PaymentCode(pricing.termsCode, o.paymentItem)},
              {S("InvCost"), QVariant::fromValue(doc.totals.invoiceCost)},
-             {S("SaleType"), header->text(S("SaleType")).trimmed().isEmpty() ? S("i0") : header->text(S("SaleType"))},
+             {S("SaleType"), header->text(S("SaleType")).trimmed().isEmpty() ? SaleType::Home : header->text(S("SaleType"))},
              {S("Location"), defaultLocation(header->text(S("Location")))}};
     if (header->integer(S("Mileage")) != 0)
         head.set(S("Mileage"), header->integer(S("Mileage")));
@@ -453,7 +454,7 @@ IssueAttempt RunIssue(EditorServices &s, const IssueOptions &o)
             line.set(S("Staff #"), *l.staff);
         st.insert(kHistLine, line);
 
-        if (l.type != QLatin1String("s1") || o.directSupply)
+        if (l.type != LineType::Stocked || o.directSupply)
             continue;
         if (!doc.stock.contains(l.partId))
             continue; // no stock record: there is no stock to release and nothing to total

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "sales/OpenInvoiceList.h"
 
+#include "base/Codes.h"
 #include "platform/Clock.h"
 #include "platform/Prompter.h"
 #include "platform/Registry.h"
@@ -132,7 +133,7 @@ Money ApproxRetailValue(Store &store)
         + store.t(S("Stock")) + S(" s ON s.") + store.f(S("Stock"), S("Part ID")) + S(" = ") + lf("Part ID")
         + S(" WHERE ") + hf("Location") + S(" IS NOT NULL AND ") + hf("Location") + S(" <> ? AND ") + hf("Location")
         + S(" <> ? AND ") + hf("Location") + S(" <> ? AND COALESCE(") + lf("Type #") + S(", '') <> ?");
-    QSqlQuery q = store.exec(sql, {S(""), kDeleted, kEstimate, S("s5")});
+    QSqlQuery q = store.exec(sql, {S(""), kDeleted, kEstimate, LineType::OneOff});
     const store::FieldDef &qty = store.field(S("InvLine"), S("Quantity"));
     const store::FieldDef &price = store.field(S("InvLine"), S("Unit Price"));
     const store::FieldDef &retail = store.field(S("Stock"), S("Retail Price"));

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "sales/TextItems.h"
 
+#include "base/Codes.h"
 #include "base/Money.h"
 #include "platform/Prompter.h"
 #include "store/Store.h"
@@ -82,7 +83,7 @@ QStringList VatDescriptions(store::Store &store)
 void AppendTextPlaceholder(store::Store &store, const TextItemOwner &owner, int x)
 {
     const OwnerNames n = namesOf(owner);
-    store.insert(n.table, Row{{n.key, owner.key}, {S("Line #"), double(x)}, {S("Type #"), S("s8")}, {S("Vat Code"), S("v0")}});
+    store.insert(n.table, Row{{n.key, owner.key}, {S("Line #"), double(x)}, {S("Type #"), LineType::Text}, {S("Vat Code"), S("v0")}});
 }
 
 TextItem LoadTextItem(store::Store &store, const TextItemOwner &owner, int x)
@@ -153,7 +154,7 @@ void SaveTextItem(store::Store &store, const TextItemOwner &owner, int x, const 
             lines = lines.mid(0, kMaxTextLines);
         const int count = int(lines.size());
         for (int i = 0; i < count; ++i) {
-            Row r{{n.key, owner.key}, {S("Vat Code"), S("v0")}, {S("Type #"), S("s8")}, {S("Line #"), lineNumber(x, i)}};
+            Row r{{n.key, owner.key}, {S("Vat Code"), S("v0")}, {S("Type #"), LineType::Text}, {S("Line #"), lineNumber(x, i)}};
             if (!lines.at(i).isEmpty())
                 r.set(S("Description"), lines.at(i).toUpper().left(40));
             if (i == count - 1) {
@@ -169,7 +170,7 @@ void SaveTextItem(store::Store &store, const TextItemOwner &owner, int x, const 
                 if (!part.isEmpty())
                     r.set(S("Stock #"), part);
                 // Export sales carry the part-number text on the line in every case.
-                if (!saleType.isEmpty() && saleType != QLatin1String("i0"))
+                if (!saleType.isEmpty() && saleType != SaleType::Home)
                     r.set(S("Stock #"), part.isEmpty() ? QVariant(QString()) : QVariant(part));
             }
             store.insert(n.table, r);

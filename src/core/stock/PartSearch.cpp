@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "stock/PartSearch.h"
 
+#include "base/Codes.h"
 #include "stock/StockRecordEditor.h"
 
 #include "platform/Clock.h"
@@ -811,8 +812,8 @@ PickOutcome PartSearch::finishSale(PartFromStock pick, const Row *record, const 
 
     if (record && caller.kind == CallerKind::Invoice && m_settings.sellIn && pick.quantity > 0) {
         const int sellQty = record->integer(kSellQty);
-        if (sellQty != pick.quantity && pick.lineType == QLatin1String("s1")
-            && m_customer.termsCode.trimmed().compare(QLatin1String("t0"), Qt::CaseInsensitive) == 0
+        if (sellQty != pick.quantity && pick.lineType == LineType::Stocked
+            && m_customer.termsCode.trimmed().compare(Terms::Retail, Qt::CaseInsensitive) == 0
             && m_ctx.prompter.confirm(searchtext::ResetSellQty(typedQuantity.trimmed().isEmpty() ? numberText(typed)
                                                                                                  : typedQuantity.trimmed()))) {
             // The record is written under its lock: a stock window open on it elsewhere would
@@ -829,7 +830,7 @@ PickOutcome PartSearch::finishSale(PartFromStock pick, const Row *record, const 
     }
 
     if (caller.estimate || !record || record->number(kInHand) - pick.quantity >= 0
-        || pick.lineType != QLatin1String("s1") || caller.kind == CallerKind::JobTemplate) {
+        || pick.lineType != LineType::Stocked || caller.kind == CallerKind::JobTemplate) {
         out.kind = PickOutcome::Kind::Picked;
         out.pick = pick;
         return out;
@@ -892,7 +893,7 @@ PickOutcome PartSearch::sellFromList(const ListLine &row, const QString &quantit
     const auto link = m_ctx.store.first(kPartnos, {{kPartNo, kEq, row.partNo}}, {{kSupplierNo, false}});
     pick.partId = link ? link->text(kPartId) : row.partId;
     pick.partNo = row.partNo;
-    pick.lineType = QStringLiteral("s8");
+    pick.lineType = LineType::Text;
     pick.retail = pick.trade = pick.web = row.price;
     pick.cost = row.discountedPrice();
     pick.description = QStringLiteral("NOTE - PACK QTY = ") + QString::number(row.reorderQuantity);
@@ -915,7 +916,7 @@ PickOutcome PartSearch::oneOff(const QString &partId, const QString &quantityTex
         return out;
     }
     const Row &r = *record;
-    if (r.text(kType) != QLatin1String("s1")) {
+    if (r.text(kType) != LineType::Stocked) {
         m_ctx.prompter.inform(searchtext::OneOffStockOnly);
         return out;
     }
@@ -935,7 +936,7 @@ PickOutcome PartSearch::oneOff(const QString &partId, const QString &quantityTex
         pack = std::max(1, src->integer(kReorder)); // an empty or 0 unit of issue counts as 1
     pick.description = QStringLiteral("ORDERED - ") + m_ctx.clock.today().toString(m_settings.dateFormat)
         + QStringLiteral(" - ") + pick.supplier + QStringLiteral(" (") + QString::number(pack) + QStringLiteral(")");
-    pick.lineType = QStringLiteral("s5");
+    pick.lineType = LineType::OneOff;
     pick.cost = pick.cost.rounded(2);
     pick.staff = caller.staff;
     pick.valid = true;
@@ -966,7 +967,7 @@ PickOutcome PartSearch::oneOffFromList(const ListLine &row, const QString &quant
     pick.description = QStringLiteral("ORDERED - ") + m_ctx.clock.today().toString(m_settings.dateFormat)
         + QStringLiteral(" - ") + pick.supplier + QStringLiteral(" (") + QString::number(row.reorderQuantity)
         + QStringLiteral(")");
-    pick.lineType = QStringLiteral("s5");
+    pick.lineType = LineType::OneOff;
     pick.staff = caller.staff;
     pick.valid = true;
     out.kind = PickOutcome::Kind::Picked;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "stock/StockLevels.h"
 
+#include "base/Codes.h"
 #include "stock/Movements.h"
 #include "stock/PartRules.h"
 #include "store/Fields.h"
@@ -74,7 +75,7 @@ double StockLevels::openCredits(const QString &partId)
     namespace Head = fields::Invhead;
     double credited = 0;
     for (const Row &line : m_store.select(Line::TableName, {store::Equals(Line::PartID, partId),
-                                                        store::Equals(Line::TypeNo, QStringLiteral("s1")),
+                                                        store::Equals(Line::TypeNo, LineType::Stocked),
                                                         {Line::Quantity, QStringLiteral("<"), 0}})) {
         const auto head = m_store.findKey(Head::TableName, {line.value(Line::InvoiceNo)});
         const QString location = head ? head->text(Head::Location) : QString();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "stock/StockRecordEditor.h"
 
+#include "base/Codes.h"
 #include "stock/PartSearch.h"
 
 #include "platform/Clock.h"
@@ -146,7 +147,7 @@ StockRecordEditor::Open StockRecordEditor::openNew(const QString &partNo, const 
     m_record = Row{{kPartId, id},
                    {kSupplierNo, supplier.trimmed().isEmpty() ? kSupplierNone : supplier.trimmed().toUpper()},
                    {kStockNo, number},
-                   {kType, QStringLiteral("s1")},
+                   {kType, LineType::Stocked},
                    {QStringLiteral("Vat Code"), QStringLiteral("v0")},
                    {QStringLiteral("Buy in lots of"), 1},
                    {QStringLiteral("SellQty"), 1},
@@ -319,10 +320,10 @@ std::vector<SourceLine> StockRecordEditor::sources() const
 
 QStringList StockRecordEditor::stockTypesOffered() const
 {
-    QStringList types{QStringLiteral("s0"), QStringLiteral("s1")};
+    QStringList types{LineType::NonStocked, LineType::Stocked};
     const auto system = m_ctx.store.first(QStringLiteral("System"));
     if (system && system->logical(QStringLiteral("Labour")))
-        types << QStringLiteral("s2");
+        types << LineType::Labour;
     return types;
 }
 
@@ -589,9 +590,9 @@ StockResult StockRecordEditor::setRecordLock(bool locked)
 void StockRecordEditor::chooseStockType(const QString &code)
 {
     m_record.set(kType, code);
-    if (code == QLatin1String("s0"))
+    if (code == LineType::NonStocked)
         m_ctx.prompter.inform(QStringLiteral("This setting is for items you sell but do not monitor stock levels"));
-    else if (code == QLatin1String("s2"))
+    else if (code == LineType::Labour)
         m_ctx.prompter.inform(QStringLiteral("This setting is used for labour analysis"));
 }
 
@@ -612,10 +613,10 @@ SaveOutcome StockRecordEditor::save()
     };
 
     // 1. Defaults.
-    if (rec.text(kType) == QLatin1String("s1") && IsBlank(rec, kSupplierNo))
+    if (rec.text(kType) == LineType::Stocked && IsBlank(rec, kSupplierNo))
         rec.set(kSupplierNo, kSupplierNone);
     if (IsBlank(rec, kType))
-        rec.set(kType, QStringLiteral("s1"));
+        rec.set(kType, LineType::Stocked);
     if (rec.integer(QStringLiteral("SellQty")) < 1)
         rec.set(QStringLiteral("SellQty"), 1);
 
@@ -634,7 +635,7 @@ SaveOutcome StockRecordEditor::save()
             ask.warn(QStringLiteral("Cannot save RETAIL PRICE at less than COST !"));
             return abandon(StockField::Retail);
         }
-        if (rec.integer(QStringLiteral("Buy in lots of")) == 0 && rec.text(kType) == QLatin1String("s1")
+        if (rec.integer(QStringLiteral("Buy in lots of")) == 0 && rec.text(kType) == LineType::Stocked
             && !ask.confirm(QStringLiteral("Buy in lots of is set to zero which will never generate an order !\r\n"
                                            "                 Are you SURE ?")))
             return abandon(StockField::BuyIn);

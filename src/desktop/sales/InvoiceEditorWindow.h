@@ -6,6 +6,7 @@
 #include "sales/InvoiceEditor.h"
 #include "sales/InvoiceIssuing.h"
 #include "sales/InvoiceLines.h"
+#include "sales/IssueFlow.h"
 
 #include <QDialog>
 #include <QElapsedTimer>
@@ -127,6 +128,8 @@ public:
     /// The payment item chosen on the payment page (0 → "p1" … 5 → "p6"); empty for an account
     /// sale or when the window did not close through "Print".
     std::optional<int> paymentItem() const { return m_paymentItem; }
+    /// "&Issue" as far as this window took it; the editor behind the list runs its last step.
+    sales::IssueFlow &issueFlow() { return m_issueFlow; }
 
     // For the window's own tests.
     QTableView *grid() const { return m_grid; }
@@ -210,6 +213,7 @@ private:
     sales::EditorServices m_core;
     sales::InvoiceData m_data;
     sales::InvoiceLines m_lines;
+    sales::IssueFlow m_issueFlow; ///< "&Issue" from the checks to the page's "Print"
     sales::EditorWindowState m_state;
     std::optional<int> m_paymentItem;
     std::function<void(int, const QString &)> m_quickPrintFn;

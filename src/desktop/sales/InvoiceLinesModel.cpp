@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "sales/InvoiceLinesModel.h"
 
+#include "base/Codes.h"
 #include "sales/InvoiceLines.h"
 
 #include <QFont>
@@ -60,7 +61,7 @@ QString InvoiceLinesModel::cell(int row, int column) const
     switch (column) {
     case Qty:
         // A text line without a quantity shows none.
-        return l.type == QLatin1String("s8") && l.quantity == 0 ? QString() : QString::number(l.quantity);
+        return l.type == LineType::Text && l.quantity == 0 ? QString() : QString::number(l.quantity);
     case PartNo:
         return v.stockLU;
     case Description:
@@ -95,7 +96,7 @@ QVariant InvoiceLinesModel::data(const QModelIndex &index, int role) const
             return {};
         return l.quantity < 0 ? red() : navy();
     case Qt::FontRole:
-        if (m_colourize && l.type == QLatin1String("s8")) {
+        if (m_colourize && l.type == LineType::Text) {
             QFont f;
             f.setItalic(true);
             return f;

@@ -406,6 +406,32 @@ private Q_SLOTS:
         QCOMPARE(f.header(500).text(S("Reference")), S("AB12CDE"));
     }
 
+    void shouldRefuseEveryChangeToADeletedDocument()
+    {
+        // GIVEN a deleted document, opened to be looked at
+        Fixture f;
+        f.document(500, 150, S("Z"));
+        const Row before = f.header(500);
+        InvoiceEditing ed(f.services());
+        QVERIFY(ed.openExisting(500).isDone());
+        QVERIFY(ed.deletedView());
+        // WHEN every header change is tried
+        const QString refusal = editor_text::deletedCannotChange(500);
+        for (const Outcome &o : {ed.chooseCustomer(160, 150), ed.chooseTerms(S("t1")), ed.setReference(S("AB12")),
+                                 ed.chooseLocation(S("A")), ed.chooseSaleType(S("i1"))}) {
+            QVERIFY(o.isRefused());
+            QCOMPARE(o.message, refusal);
+        }
+        ed.setMileage(12345);
+        ed.setInvoiceAddress(S("1 HIGH STREET"));
+        // THEN the document is as it was
+        const Row after = f.header(500);
+        for (const QString &field : {S("Customer ID"), S("Reference"), S("Location"), S("SaleType"), S("Mileage"),
+                                     S("Invoice Address")})
+            QCOMPARE(after.value(field), before.value(field));
+        QCOMPARE(f.s->findKey(S("Customer"), {150})->text(S("Terms #")), S("t0"));
+    }
+
     void shouldRefuseAnEstimateWithStockedLines_data()
     {
         QTest::addColumn<QString>("type");

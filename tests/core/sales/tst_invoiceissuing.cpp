@@ -12,6 +12,7 @@
 #include "platform/Registry.h"
 #include "sales/InvoiceEditing.h"
 #include "sales/InvoiceIssuing.h"
+#include "sales/IssueFlow.h"
 #include "store/Sequence.h"
 #include "store/Sessions.h"
 #include "store/Store.h"
@@ -277,6 +278,58 @@ private Q_SLOTS:
         QVERIFY(!ConfirmPaymentPage(*f.services, kDoc, true, std::nullopt));
         QVERIFY(ConfirmPaymentPage(*f.services, kDoc, true, 3));
         QVERIFY(ConfirmPaymentPage(*f.services, kDoc, false, std::nullopt));
+        QVERIFY(f.prompter.verifyDone());
+    }
+
+    void shouldIssueThroughTheFlowOnlyAfterItsPage_data()
+    {
+        QTest::addColumn<int>("customer");
+        QTest::addColumn<QString>("steps"); // c: confirm with nothing chosen, 2: confirm item 2, x: cancel the page
+        QTest::addColumn<bool>("issued");
+        QTest::addColumn<QString>("code");
+        QTest::newRow("payment page, a method chosen") << 150 << S("c2") << true << S("p3");
+        QTest::newRow("payment page cancelled") << 150 << S("x") << false << QString();
+        QTest::newRow("payment page never confirmed") << 150 << S("c") << false << QString();
+        QTest::newRow("account page") << 151 << S("0") << true << S("p0");
+        QTest::newRow("internal transfer issues at once") << 152 << S("") << true << S("p9");
+    }
+    void shouldIssueThroughTheFlowOnlyAfterItsPage()
+    {
+        QFETCH(int, customer);
+        QFETCH(QString, steps);
+        QFETCH(bool, issued);
+        QFETCH(QString, code);
+        // GIVEN a document with a line, open in the editor
+        Fixture f;
+        f.s->update(S("System"), Row{{S("DefPayment"), S("NONE")}}, {});
+        f.document(customer);
+        f.part(1, S("P1"), 1, "4.00");
+        InvoiceEditing editing(*f.services);
+        QVERIFY(editing.openExisting(kDoc).isDone());
+        IssueFlow flow(*f.services, editing);
+        if (customer == 152)
+            f.prompter.expectAsk(issue_text::internalTransferPrint(), Answer::No);
+        // WHEN "&Issue" runs its steps, the editor closes and the last step runs
+        flow.start(false, customer == 151 ? S("Account") : S("Cash"));
+        for (const QChar step : steps) {
+            if (step == QLatin1Char('c')) {
+                f.prompter.expectInform(issue_text::chooseMethodOfPayment());
+                QVERIFY(!flow.confirmPage(std::nullopt));
+            } else if (step == QLatin1Char('x')) {
+                flow.cancelPage();
+            } else {
+                QVERIFY(flow.confirmPage(step.digitValue()));
+            }
+        }
+        QCOMPARE(flow.readyToIssue(), issued);
+        editing.close(false);
+        const IssueResult r = flow.issue(false);
+        // THEN only a confirmed page (or a transfer) issues, with the method chosen
+        QCOMPARE(r.outcome.isDone(), issued);
+        QCOMPARE(f.count(S("Histhead")), qint64(issued ? 1 : 0));
+        QCOMPARE(f.count(S("Invhead")), qint64(issued ? 0 : 1));
+        if (issued)
+            QCOMPARE(f.s->first(S("Histhead"))->text(S("Payment Code")), code);
         QVERIFY(f.prompter.verifyDone());
     }
 
