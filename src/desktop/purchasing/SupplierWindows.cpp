@@ -2,9 +2,12 @@
 #include "purchasing/SupplierWindows.h"
 
 #include "app/Helpers.h"
+#include "app/TypedNumbers.h"
+#include "base/StrictNumber.h"
 #include "platform/Clock.h"
 #include "print/ReportPreviewDialog.h"
 #include "purchasing/PurchasingReports.h"
+#include "store/Store.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -22,6 +25,8 @@
 namespace lumora::desktop {
 
 namespace {
+
+constexpr qint64 kMaxLeadDays = 999; ///< what the supplier's Lead field holds sensibly
 /// Restarts an idle timer on every key and mouse movement of the dialog's widgets.
 class ActivityFilter : public QObject {
 public:
@@ -55,7 +60,7 @@ void preview(purchasing::PurchasingContext &ctx, const print::Report &report, QW
     context.now = ctx.clock.now();
     context.dateFormat = ctx.dateFormat;
     context.log = ctx.log;
-    PreviewReport(report, context, ctx.log, parent);
+    PreviewReport(report, context, ctx.log, ctx.store.location().protectedFiles(), parent);
 }
 } // namespace
 
@@ -162,9 +167,14 @@ void SupplierRecordDialog::commit(QWidget *from)
     for (auto it = m_edits.begin(); it != m_edits.end(); ++it)
         if (it.value() == from) {
             const QString field = m_fieldOf.value(it.key());
-            if (field == QLatin1String("Lead"))
-                m_record.setValue(field, it.value()->text().isEmpty() ? QVariant() : QVariant(it.value()->text().toInt()));
-            else
+            if (field == QLatin1String("Lead")) {
+                // Lead days are read strictly; a refused value is left out here and named on saving.
+                const QString text = it.value()->text().trimmed();
+                if (text.isEmpty())
+                    m_record.setValue(field, QVariant());
+                else if (const auto days = ParseStrictWholeNumber(text, 0, kMaxLeadDays))
+                    m_record.setValue(field, int(*days));
+            } else
                 m_record.setValue(field, it.value()->text());
         }
 }
@@ -178,6 +188,10 @@ void SupplierRecordDialog::focusField(const QString &field)
 
 void SupplierRecordDialog::save()
 {
+    TypedNumbers typed;
+    typed.whole(m_edits.value(QStringLiteral("Lead days")), QStringLiteral("Lead days"), 0, kMaxLeadDays, 0);
+    if (typed.tell(m_ctx.prompter))
+        return;
     for (QLineEdit *e : std::as_const(m_edits))
         commit(e);
     m_record.setValue(QStringLiteral("Notes"), m_notes->toPlainText());
