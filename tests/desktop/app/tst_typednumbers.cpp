@@ -16,6 +16,7 @@
 #include "purchasing/PurchasingContext.h"
 #include "purchasing/SupplierWindows.h"
 #include "stock/PartNumberDialogs.h"
+#include "stock/StockRecordWindow.h"
 #include "stocklevels/StockLevelWindows.h"
 
 #include <QApplication>
@@ -131,6 +132,14 @@ struct Counter {
             box = d->priceEdit();
             submit = [this] { QTest::keyClick(box, Qt::Key_Return); };
             stored = [this] { return test::moneyText(*f.s->first(S("InvLine")), S("Unit Price")); };
+        } else if (which == S("stock record")) {
+            auto *d = new desktop::StockRecordWindow(f.ctx, {nullptr, f.ts.dataDirectory()});
+            window.reset(d);
+            if (!d->openForEdit(S("LUM000001"), 0))
+                return;
+            box = qobject_cast<QLineEdit *>(d->fieldWidget(S("Our Retail")));
+            submit = [d] { d->closeAndSave(); };
+            stored = [this] { return test::moneyText(f.stockRow(S("LUM000001")), S("Retail Price")); };
         } else if (which == S("supplier")) {
             purchaseCtx = std::make_unique<purchasing::PurchasingContext>(*f.s, f.prompter, f.clock, f.waiter);
             window = std::make_unique<desktop::SupplierRecordDialog>(*purchaseCtx);
@@ -186,6 +195,13 @@ private Q_SLOTS:
         QTest::newRow("tuned price in tenths of pence")
             << S("tune") << S("9.999") << S("Tune Price: \"9.999\" has more than 2 decimals") << QString();
         QTest::newRow("tuned price") << S("tune") << S("9") << QString() << S("9.00");
+
+        // The price boxes take digits and points only; what they let through is read strictly.
+        QTest::newRow("retail with two points")
+            << S("stock record") << S("12.5.0") << S("Retail Price: \"12.5.0\" is not a number") << QString();
+        QTest::newRow("retail in tenths of pence")
+            << S("stock record") << S("12.505") << S("Retail Price: \"12.505\" has more than 2 decimals") << QString();
+        QTest::newRow("retail") << S("stock record") << S("45.50") << QString() << S("45.50");
 
         QTest::newRow("lead days with a comma")
             << S("supplier") << S("12,5") << S("Lead days: \"12,5\" is not a whole number") << QString();
