@@ -259,8 +259,8 @@ PriceAmendmentDialog::PriceAmendmentDialog(purchasing::PurchasingContext &contex
     buttons->addButton(QStringLiteral("Close"), QDialogButtonBox::RejectRole);
     ok->setAutoDefault(false);
     connect(ok, &QPushButton::clicked, this, [this] {
-        if (m_amend.isEditing())
-            post();
+        if (m_amend.isEditing() && !post())
+            return;
         accept();
     });
     connect(del, &QPushButton::clicked, this, [this] {
@@ -317,16 +317,24 @@ void PriceAmendmentDialog::enter()
     m_grid->editItem(m_grid->currentItem());
 }
 
-void PriceAmendmentDialog::post()
+bool PriceAmendmentDialog::post()
 {
     const int row = m_grid->currentRow();
     const QString price = m_grid->item(row, 1) ? m_grid->item(row, 1)->text() : QString();
     const QString discount = m_grid->item(row, 2) ? m_grid->item(row, 2)->text() : QString();
+    // The price cell is typed freely: "12,50" is refused by name, never posted as nothing.
+    TypedNumbers typed;
+    if (!price.trimmed().isEmpty() && !typed.textIn(price, QStringLiteral("Price"), 0, 99999999.99)) {
+        m_ctx.prompter.warn(typed.refusal());
+        m_grid->setCurrentCell(row, 1);
+        return false;
+    }
     m_amend.post(Money::fromString(price.isEmpty() ? QStringLiteral("0") : price), discount);
     reload(m_amend.nearest(m_partNo->text().toUpper()));
     m_hint->setText(purchasing::suppliertext::EditPriceHint);
     m_partNo->setFocus();
     m_partNo->selectAll();
+    return true;
 }
 
 bool PriceAmendmentDialog::eventFilter(QObject *watched, QEvent *event)

@@ -133,7 +133,9 @@ struct Counter {
             submit = [this] { QTest::keyClick(box, Qt::Key_Return); };
             stored = [this] { return test::moneyText(*f.s->first(S("InvLine")), S("Unit Price")); };
         } else if (which == S("stock record")) {
-            auto *d = new desktop::StockRecordWindow(f.ctx, {nullptr, f.ts.dataDirectory()});
+            desktop::StockWindowServices services;
+            services.reportsDirectory = f.ts.dataDirectory();
+            auto *d = new desktop::StockRecordWindow(f.ctx, services);
             window.reset(d);
             if (!d->openForEdit(S("LUM000001"), 0))
                 return;
