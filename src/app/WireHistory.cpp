@@ -100,7 +100,7 @@ std::shared_ptr<void> WireHistory(desktop::MainWindow &window, const HistoryHand
         print::ReportContext context;
         context.now = ctx.clock.now();
         context.dateFormat = ctx.dateFormat;
-        desktop::PreviewReport(report, context, ctx.log, &window);
+        desktop::PreviewReport(report, context, ctx.log, ctx.store.location().protectedFiles(), &window);
     };
     s.makeJobTemplate = parts.makeJobTemplate;
     // The field selector comes with its own area.

@@ -14,6 +14,7 @@
 #include "sales/InvoiceEditor.h"
 #include "sales/InvoiceEditorWindow.h"
 #include "sales/MainWindow.h"
+#include "store/Store.h"
 
 #include <QApplication>
 
@@ -57,8 +58,8 @@ JobsWiring wireJobs(desktop::MainWindow &window, sales::InDevelopmentSalesWindow
         s.colourize = app.registry->flag(QStringLiteral("ThisComputer"), QStringLiteral("Colourize"), false);
     s.pickPart = editor.pickPart;
     s.chooseCustomer = [&window, &customers] { return desktop::ChooseCustomerForDocument(&window, customers); };
-    s.previewDocument = [&window](const QString &title, render::DrawDocument draw) {
-        desktop::DocumentPreviewDialog preview(title, std::move(draw), &window);
+    s.previewDocument = [&window, &ctx](const QString &title, render::DrawDocument draw) {
+        desktop::DocumentPreviewDialog preview(title, std::move(draw), ctx.store.location().protectedFiles(), &window);
         preview.exec();
     };
     s.previewReport = [&window, &ctx](const print::Report &report) {
@@ -66,7 +67,7 @@ JobsWiring wireJobs(desktop::MainWindow &window, sales::InDevelopmentSalesWindow
         context.now = ctx.clock.now();
         if (const AppSettings *settings = window.services().ctx.settings)
             context.dateFormat = settings->dateFormat;
-        desktop::PreviewReport(report, context, ctx.log, &window);
+        desktop::PreviewReport(report, context, ctx.log, ctx.store.location().protectedFiles(), &window);
     };
 
     // The main window's Jobs: a job goes onto a new estimate, which the list then opens.

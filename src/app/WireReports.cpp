@@ -62,7 +62,7 @@ struct ReportParts {
         desktop::ActivityLog log;
         if (logPrinting)
             log = stock.log;
-        desktop::PreviewReport(report, reportContext(), log, &window);
+        desktop::PreviewReport(report, reportContext(), log, store().location().protectedFiles(), &window);
     }
 
     void editRecord(const QString &partId, int focusCode) const
@@ -132,7 +132,7 @@ struct ReportParts {
             [rows, kind, order, page](print::Surface &surface) {
                 return reports::PrintPriceList(surface, rows, kind, order, page) > 0;
             },
-            &window);
+            store().location().protectedFiles(), &window);
         preview.exec();
     }
 

@@ -13,6 +13,7 @@
 #include "stock/StockContext.h"
 #include "stock/StockRecordWindow.h"
 #include "stocklevels/StockLevelWindows.h"
+#include "store/Store.h"
 
 #include <QApplication>
 
@@ -55,7 +56,7 @@ StockLevelWiring WireStockLevels(desktop::MainWindow &window, const StockLevelHa
         print::ReportContext context;
         context.now = c->clock.now();
         context.dateFormat = c->dateFormat;
-        desktop::PreviewReport(report, context, c->log, &window);
+        desktop::PreviewReport(report, context, c->log, c->store.location().protectedFiles(), &window);
     };
     if (parts.stock && parts.stockServices) {
         stock::StockContext *sc = parts.stock;

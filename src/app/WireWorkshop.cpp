@@ -13,6 +13,7 @@
 #include "print/ReportPreviewDialog.h"
 #include "sales/InvoiceEditorWindow.h"
 #include "sales/MainWindow.h"
+#include "store/Store.h"
 
 #include <memory>
 
@@ -54,7 +55,8 @@ void wireWorkshop(desktop::MainWindow &window, customers::CustomerContext &cc, p
             print::ReportContext context;
             context.now = cc.clock.now();
             context.dateFormat = dateFormat;
-            desktop::PreviewReport(r, context, [&cc](const QString &entry) { cc.writeLog(entry); }, &window);
+            desktop::PreviewReport(r, context, [&cc](const QString &entry) { cc.writeLog(entry); },
+                                   cc.store.location().protectedFiles(), &window);
         });
     });
 

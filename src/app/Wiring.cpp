@@ -46,6 +46,7 @@
 #include "platform/Clock.h"
 #include "stock/AdjustmentReport.h"
 #include "print/ReportPreviewDialog.h"
+#include "store/Store.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -406,7 +407,7 @@ Wiring::Wiring(desktop::MainWindow &window) : m(std::make_unique<Parts>())
             context.dateFormat = settings->dateFormat;
         }
         if (const auto report = stock::StockAdjustmentReport(sc, request))
-            desktop::PreviewReport(*report, context, sc.log, &window);
+            desktop::PreviewReport(*report, context, sc.log, sc.store.location().protectedFiles(), &window);
     });
 
     // History: issued invoices, payments and sales history.

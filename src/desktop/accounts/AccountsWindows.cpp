@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "accounts/AccountsWindows.h"
 
+#include "app/TypedNumbers.h"
 #include "platform/Clock.h"
 #include "platform/Prompter.h"
 #include "print/DocumentPreviewDialog.h"
 #include "print/PrintIni.h"
 #include "print/PrintSettings.h"
+#include "store/Store.h"
 #include "store/StoreError.h"
 
 #include <QCalendarWidget>
@@ -44,7 +46,7 @@ bool PreviewAccountReport(QWidget *parent, AccountsWindowServices &s, const acco
         [report, settings, currency, dateFormat](print::Surface &surface) {
             return accounts::LayOutAccountReport(report, surface, settings, currency, dateFormat);
         },
-        parent);
+        s.ctx.store.location().protectedFiles(), parent);
     preview.exec();
     return true;
 }
@@ -150,10 +152,11 @@ void BatchReportDialog::runNew()
 
 void BatchReportDialog::runRepeat()
 {
-    bool ok = false;
-    const int batch = m_repeat->text().trimmed().toInt(&ok);
-    if (!ok)
+    TypedNumbers typed;
+    const auto number = typed.whole(m_repeat, S("Repeat an OLD Batch number"), 1, 2147483647);
+    if (typed.tell(m_s.ctx.prompter))
         return;
+    const int batch = int(*number);
     try {
         const Outcome o = accounts::RepeatBatch(m_s.ctx, batch, chosenOutput(), hooks());
         if (o.isRefused() && o.message == accounts::text::BatchNotFound) {

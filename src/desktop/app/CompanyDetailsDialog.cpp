@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/CompanyDetailsDialog.h"
+#include "app/TypedNumbers.h"
 
 #include "customers/CustomerUtilities.h"
 #include "history/AccountsMapping.h"
@@ -95,7 +96,10 @@ CompanyDetailsDialog::CompanyDetailsDialog(store::Store &store, platform::Prompt
     m_timer = new QTimer(this);
     m_timer->setSingleShot(true);
     m_timer->setInterval(kAutoCloseMs);
-    connect(m_timer, &QTimer::timeout, this, &QDialog::accept);
+    connect(m_timer, &QTimer::timeout, this, [this] {
+        m_idleClosing = true;
+        accept();
+    });
     m_timer->start();
     resize(640, 520);
 }
@@ -312,20 +316,52 @@ void CompanyDetailsDialog::done(int result)
 {
     // Whatever way it closes, what was typed is kept (the system posts its tables on close).
     if (!m_saved) {
+        // The numbers typed as text are read strictly. A refused one keeps the window open on its
+        // box; when the window closes for being idle, that value is left as stored instead.
+        struct Typed {
+            store::Row &row;
+            QString field, caption;
+            bool whole;
+            double maximum;
+        };
+        const Typed typedFields[] = {
+            {m_details.system(), S("Minimum Profit"), S("% minimum gross profit"), false, 100},
+            {m_details.varnwell(), S("MinOrder"), S("MinOrder"), true, 32767},
+        };
+        TypedNumbers typed;
+        for (const Typed &t : typedFields) {
+            if (!t.row.contains(t.field) || t.row.value(t.field).userType() != QMetaType::QString)
+                continue;
+            auto *box = findChild<QLineEdit *>(t.field);
+            if (!box || box->text().trimmed().isEmpty()) {
+                t.row.set(t.field, QVariant());
+                continue;
+            }
+            const bool before = typed.refused();
+            QVariant value;
+            if (t.whole) {
+                if (const auto n = typed.whole(box, t.caption, 0, qint64(t.maximum)))
+                    value = int(*n);
+            } else if (const auto n = typed.numberIn(box, t.caption, 0, t.maximum)) {
+                value = *n;
+            }
+            if (value.isValid())
+                t.row.set(t.field, value);
+            else if (m_idleClosing)
+                t.row.remove(t.field);
+            else if (!before) {
+                for (int i = 0; i < m_tabs->count(); ++i)
+                    if (m_tabs->widget(i)->isAncestorOf(box))
+                        m_tabs->setCurrentIndex(i);
+            }
+        }
+        if (typed.refused() && !m_idleClosing) {
+            typed.tell(m_prompter);
+            return;
+        }
         m_saved = true;
         m_timer->stop();
         try {
-            // MinOrder is typed as text; the table keeps a number.
-            store::Row &v = m_details.varnwell();
-            if (v.contains(S("MinOrder")) && v.value(S("MinOrder")).userType() == QMetaType::QString) {
-                const QString t = v.text(S("MinOrder"));
-                v.set(S("MinOrder"), t.isEmpty() ? QVariant() : QVariant(t.toInt()));
-            }
-            store::Row &s = m_details.system();
-            if (s.contains(S("Minimum Profit")) && s.value(S("Minimum Profit")).userType() == QMetaType::QString) {
-                const QString t = s.text(S("Minimum Profit"));
-                s.set(S("Minimum Profit"), t.isEmpty() ? QVariant() : QVariant(t.toDouble()));
-            }
             m_details.save();
         } catch (const store::StoreError &e) {
             m_prompter.error(e.message());

@@ -63,6 +63,7 @@ private:
     QString m_reportsDirectory;
     std::function<void(const QString &)> m_view;
     bool m_saved = false;
+    bool m_idleClosing = false; ///< closed by the idle timer: nothing is asked then
 };
 
 } // namespace lumora::desktop

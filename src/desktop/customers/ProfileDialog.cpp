@@ -265,7 +265,7 @@ void ProfileDialog::report()
         const auto system = m_ctx.store.first(QStringLiteral("System"));
         PreviewReport(customers::TopCustomersReport(spenders, months,
                                                     system ? system->text(QStringLiteral("Company")) : QString()),
-                      context, log, this);
+                      context, log, m_ctx.store.location().protectedFiles(), this);
         return;
     }
     const auto selection = customers::CustomerSelection(contents->currentIndex());
@@ -278,7 +278,7 @@ void ProfileDialog::report()
     if (labels->currentIndex() > 0)
         style = labels->currentIndex() == 1 ? customers::LabelStyle::TwoAcross : customers::LabelStyle::ThreeAcross;
     if (const auto report = customers::CustomerLabels(m_ctx, rows, style))
-        PreviewReport(*report, context, log, this);
+        PreviewReport(*report, context, log, m_ctx.store.location().protectedFiles(), this);
 }
 
 } // namespace lumora::desktop

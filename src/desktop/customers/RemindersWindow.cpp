@@ -2,6 +2,7 @@
 #include "app/SystemSettings.h"
 #include "customers/RemindersWindow.h"
 
+#include "app/TypedNumbers.h"
 #include "base/Money.h"
 #include "customers/MailSettings.h"
 #include "platform/Clock.h"
@@ -402,7 +403,10 @@ void MailSettingsDialog::accept()
 {
     platform::MailServer s;
     s.host = m_host->text().trimmed();
-    s.port = m_port->text().toInt() > 0 ? m_port->text().toInt() : 25;
+    TypedNumbers typed;
+    s.port = int(typed.whole(m_port, QStringLiteral("Port"), 1, 65535).value_or(0));
+    if (typed.tell(m_prompter))
+        return;
     s.account = m_account->text();
     s.sender = m_sender->text().trimmed();
     s.senderName = m_senderName->text();

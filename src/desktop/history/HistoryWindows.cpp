@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "history/HistoryWindows.h"
 
+#include "base/StrictNumber.h"
 #include "history/HistoryExports.h"
 #include "history/HistoryGridModel.h"
 #include "platform/Clock.h"
@@ -487,11 +488,13 @@ bool HistoryWindow::editInPlace(const HistoryRow &row, int column, const QVarian
     Outcome o;
     if (column == HistoryGridModel::Mileage) {
         const QString t = value.toString().trimmed();
-        bool ok = true;
-        const int mileage = t.toInt(&ok);
-        if (!t.isEmpty() && !ok)
+        QString refusal;
+        const auto mileage = ParseFieldWholeNumber(S("Mileage"), t, 0, 9999999, &refusal);
+        if (!t.isEmpty() && !mileage) {
+            m_s.ctx.prompter.warn(refusal);
             return false;
-        o = m_editor.setMileage(row.invoiceKey, t.isEmpty() ? std::nullopt : std::optional<int>(mileage));
+        }
+        o = m_editor.setMileage(row.invoiceKey, t.isEmpty() ? std::nullopt : std::optional<int>(int(*mileage)));
     } else {
         o = m_editor.setReference(row.invoiceKey, value.toString());
     }

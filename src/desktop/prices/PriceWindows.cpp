@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "prices/PriceWindows.h"
 
+#include "app/TypedNumbers.h"
 #include "platform/Prompter.h"
 #include "prices/PriceRules.h"
 #include "stock/PartRules.h"
@@ -175,8 +176,13 @@ void PriceIncreaseWindow::applyIncrease()
     prices::IncreaseRequest request;
     request.field = m_field->currentText() == S("TRADE") ? prices::PriceField::Trade : prices::PriceField::Retail;
     request.down = m_adjust->currentText() == S("DOWN");
-    request.percentText = m_percent->text();
-    request.percent = m_percent->text().toDouble();
+    request.percentText = m_percent->text().trimmed();
+    // Down by more than all of it would make prices negative.
+    TypedNumbers typed;
+    const auto percent = typed.numberIn(m_percent, S("By"), 0, request.down ? 100 : 999);
+    if (typed.tell(m_ctx.prompter))
+        return;
+    request.percent = *percent;
     guarded(m_ctx.prompter, [&] { prices::IncreasePrices(m_ctx, request, m_preview); });
 }
 
@@ -184,8 +190,11 @@ void PriceIncreaseWindow::applyCostPlus()
 {
     if (m_supplier->currentIndex() < 0)
         return;
-    const int r = m_retail->text().toInt();
-    const int t = m_trade->text().toInt();
+    TypedNumbers typed;
+    const int r = int(typed.whole(m_retail, S("Set RETAILS"), 0, 999, 0).value_or(0));
+    const int t = int(typed.whole(m_trade, S("Set TRADES"), 0, 999, 0).value_or(0));
+    if (typed.tell(m_ctx.prompter))
+        return;
     prices::PriceRun run;
     guarded(m_ctx.prompter,
             [&] { run = prices::CostPlusPricing(m_ctx, m_supplier->currentData().toString(), r, t, m_preview); });

@@ -90,8 +90,7 @@ void DesktopDocumentPrinter::output(sales::DocumentPrint &printout, int copies, 
     case DocumentDestination::Preview: {
         DocumentPreviewDialog preview(printout.jobTitle(),
                                       [&](print::Surface &surface) { return printout.draw(surface, copies, firstIsCopy); },
-                                      m_parent);
-        preview.setProtectedFiles(m_s.store.location().protectedFiles());
+                                      m_s.store.location().protectedFiles(), m_parent);
         preview.exec();
         return;
     }

@@ -16,8 +16,9 @@
 
 namespace lumora::desktop {
 
-DocumentPreviewDialog::DocumentPreviewDialog(const QString &title, render::DrawDocument draw, QWidget *parent)
-    : QDialog(parent), m_title(title), m_draw(std::move(draw)), m_printer(QPrinter::HighResolution)
+DocumentPreviewDialog::DocumentPreviewDialog(const QString &title, render::DrawDocument draw,
+                                             const platform::ProtectedFiles &protect, QWidget *parent)
+    : QDialog(parent), m_title(title), m_draw(std::move(draw)), m_printer(QPrinter::HighResolution), m_protect(protect)
 {
     setWindowTitle(title);
     setModal(true);

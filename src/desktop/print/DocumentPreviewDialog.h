@@ -20,7 +20,10 @@ class DocumentPreviewDialog final : public QDialog {
     Q_OBJECT
 
 public:
-    DocumentPreviewDialog(const QString &title, render::DrawDocument draw, QWidget *parent = nullptr);
+    /// protect: the files a PDF saved from the preview may not replace (the store and its data
+    /// directory; `store.location().protectedFiles()`).
+    DocumentPreviewDialog(const QString &title, render::DrawDocument draw, const platform::ProtectedFiles &protect,
+                          QWidget *parent = nullptr);
 
     QPrintPreviewWidget *preview() const { return m_preview; }
     QAction *printAction() const { return m_print; }
@@ -28,8 +31,6 @@ public:
     bool printTo(QPrinter &printer);
     /// Writes the printout as a PDF file.
     bool saveAsPdf(const QString &file, QString *error = nullptr);
-    /// Files a PDF saved from the preview may not replace (the store and its data directory).
-    void setProtectedFiles(const platform::ProtectedFiles &protect) { m_protect = protect; }
 
 private:
     void updatePageLabel();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "PrintSettingsDialog.h"
 
+#include "app/TypedNumbers.h"
 #include "platform/Clock.h"
 #include "platform/Prompter.h"
 #include "platform/Registry.h"
@@ -156,9 +157,13 @@ void PrintSettingsDialog::tick()
 
 void PrintSettingsDialog::save()
 {
+    TypedNumbers typed;
+    const auto copies = typed.whole(m_copies, QStringLiteral("No of Invoices to print on this computer"), 1, 99, 0);
+    if (typed.tell(m_prompter))
+        return;
     try {
-        if (!m_copies->text().isEmpty())
-            print::SetInvoiceCopies(m_registry, m_copies->text().toInt());
+        if (*copies > 0)
+            print::SetInvoiceCopies(m_registry, int(*copies));
         print::SavePrintIni(m_store, m_settings->toPlainText());
     } catch (const store::StoreError &e) {
         m_prompter.error(e.message());

@@ -17,9 +17,9 @@
 namespace lumora::desktop {
 
 ReportPreviewDialog::ReportPreviewDialog(const print::Report &report, const print::ReportContext &context,
-                                         ActivityLog log, QWidget *parent)
+                                         ActivityLog log, const platform::ProtectedFiles &protect, QWidget *parent)
     : QDialog(parent), m_report(report), m_context(context), m_log(std::move(log)),
-      m_printer(QPrinter::HighResolution)
+      m_printer(QPrinter::HighResolution), m_protect(protect)
 {
     setWindowTitle(report.name.isEmpty() ? QStringLiteral("Report preview") : report.name);
     setModal(true);
@@ -116,11 +116,12 @@ void ReportPreviewDialog::chooseFileAndSave()
         QMessageBox::warning(this, QStringLiteral("Save as PDF"), error);
 }
 
-bool PreviewReport(const print::Report &report, const print::ReportContext &context, ActivityLog log, QWidget *parent)
+bool PreviewReport(const print::Report &report, const print::ReportContext &context, ActivityLog log,
+                   const platform::ProtectedFiles &protect, QWidget *parent)
 {
     if (report.rows.empty() && !report.printIfEmpty)
         return false;
-    ReportPreviewDialog dialog(report, context, std::move(log), parent);
+    ReportPreviewDialog dialog(report, context, std::move(log), protect, parent);
     dialog.exec();
     return true;
 }

@@ -26,8 +26,10 @@ class ReportPreviewDialog final : public QDialog {
     Q_OBJECT
 
 public:
+    /// protect: the files a PDF saved from the preview may not replace (the store and its data
+    /// directory; `store.location().protectedFiles()`).
     ReportPreviewDialog(const print::Report &report, const print::ReportContext &context, ActivityLog log,
-                        QWidget *parent = nullptr);
+                        const platform::ProtectedFiles &protect, QWidget *parent = nullptr);
 
     QPrintPreviewWidget *preview() const { return m_preview; }
     QPrinter &printer() { return m_printer; }
@@ -36,8 +38,6 @@ public:
     bool printTo(QPrinter &printer);
     /// Writes the report as a PDF file (no log line: nothing was printed).
     bool saveAsPdf(const QString &file, QString *error = nullptr);
-    /// Files a PDF saved from the preview may not replace (the store and its data directory).
-    void setProtectedFiles(const platform::ProtectedFiles &protect) { m_protect = protect; }
 
     QAction *zoomInAction() const { return m_zoomIn; }
     QAction *nextPageAction() const { return m_next; }
@@ -65,6 +65,6 @@ private:
 /// Preview: shows the report in the preview window and returns when the window is closed.
 /// A report with no records that is not printed when empty shows nothing; false then.
 bool PreviewReport(const print::Report &report, const print::ReportContext &context, ActivityLog log,
-                   QWidget *parent);
+                   const platform::ProtectedFiles &protect, QWidget *parent);
 
 } // namespace lumora::desktop

@@ -10,6 +10,7 @@
 #include "print/PrintSettings.h"
 #include "purchasing/PurchasingReports.h"
 #include "store/StoreError.h"
+#include "store/Store.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -447,7 +448,7 @@ void OrderManagerWindow::showReport(const std::optional<print::Report> &report)
     context.now = m_ctx.clock.now();
     context.dateFormat = m_ctx.dateFormat;
     context.log = m_ctx.log;
-    PreviewReport(*report, context, m_ctx.log, this);
+    PreviewReport(*report, context, m_ctx.log, m_ctx.store.location().protectedFiles(), this);
 }
 
 bool OrderManagerWindow::eventFilter(QObject *watched, QEvent *event)

@@ -2,9 +2,12 @@
 #include "purchasing/SupplierWindows.h"
 
 #include "app/Helpers.h"
+#include "app/TypedNumbers.h"
+#include "base/StrictNumber.h"
 #include "platform/Clock.h"
 #include "print/ReportPreviewDialog.h"
 #include "purchasing/PurchasingReports.h"
+#include "store/Store.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -22,6 +25,8 @@
 namespace lumora::desktop {
 
 namespace {
+
+constexpr qint64 kMaxLeadDays = 999; ///< what the supplier's Lead field holds sensibly
 /// Restarts an idle timer on every key and mouse movement of the dialog's widgets.
 class ActivityFilter : public QObject {
 public:
@@ -55,7 +60,7 @@ void preview(purchasing::PurchasingContext &ctx, const print::Report &report, QW
     context.now = ctx.clock.now();
     context.dateFormat = ctx.dateFormat;
     context.log = ctx.log;
-    PreviewReport(report, context, ctx.log, parent);
+    PreviewReport(report, context, ctx.log, ctx.store.location().protectedFiles(), parent);
 }
 } // namespace
 
@@ -162,9 +167,14 @@ void SupplierRecordDialog::commit(QWidget *from)
     for (auto it = m_edits.begin(); it != m_edits.end(); ++it)
         if (it.value() == from) {
             const QString field = m_fieldOf.value(it.key());
-            if (field == QLatin1String("Lead"))
-                m_record.setValue(field, it.value()->text().isEmpty() ? QVariant() : QVariant(it.value()->text().toInt()));
-            else
+            if (field == QLatin1String("Lead")) {
+                // Lead days are read strictly; a refused value is left out here and named on saving.
+                const QString text = it.value()->text().trimmed();
+                if (text.isEmpty())
+                    m_record.setValue(field, QVariant());
+                else if (const auto days = ParseStrictWholeNumber(text, 0, kMaxLeadDays))
+                    m_record.setValue(field, int(*days));
+            } else
                 m_record.setValue(field, it.value()->text());
         }
 }
@@ -178,6 +188,10 @@ void SupplierRecordDialog::focusField(const QString &field)
 
 void SupplierRecordDialog::save()
 {
+    TypedNumbers typed;
+    typed.whole(m_edits.value(QStringLiteral("Lead days")), QStringLiteral("Lead days"), 0, kMaxLeadDays, 0);
+    if (typed.tell(m_ctx.prompter))
+        return;
     for (QLineEdit *e : std::as_const(m_edits))
         commit(e);
     m_record.setValue(QStringLiteral("Notes"), m_notes->toPlainText());
@@ -245,8 +259,8 @@ PriceAmendmentDialog::PriceAmendmentDialog(purchasing::PurchasingContext &contex
     buttons->addButton(QStringLiteral("Close"), QDialogButtonBox::RejectRole);
     ok->setAutoDefault(false);
     connect(ok, &QPushButton::clicked, this, [this] {
-        if (m_amend.isEditing())
-            post();
+        if (m_amend.isEditing() && !post())
+            return;
         accept();
     });
     connect(del, &QPushButton::clicked, this, [this] {
@@ -303,16 +317,24 @@ void PriceAmendmentDialog::enter()
     m_grid->editItem(m_grid->currentItem());
 }
 
-void PriceAmendmentDialog::post()
+bool PriceAmendmentDialog::post()
 {
     const int row = m_grid->currentRow();
     const QString price = m_grid->item(row, 1) ? m_grid->item(row, 1)->text() : QString();
     const QString discount = m_grid->item(row, 2) ? m_grid->item(row, 2)->text() : QString();
+    // The price cell is typed freely: "12,50" is refused by name, never posted as nothing.
+    TypedNumbers typed;
+    if (!price.trimmed().isEmpty() && !typed.textIn(price, QStringLiteral("Price"), 0, 99999999.99)) {
+        m_ctx.prompter.warn(typed.refusal());
+        m_grid->setCurrentCell(row, 1);
+        return false;
+    }
     m_amend.post(Money::fromString(price.isEmpty() ? QStringLiteral("0") : price), discount);
     reload(m_amend.nearest(m_partNo->text().toUpper()));
     m_hint->setText(purchasing::suppliertext::EditPriceHint);
     m_partNo->setFocus();
     m_partNo->selectAll();
+    return true;
 }
 
 bool PriceAmendmentDialog::eventFilter(QObject *watched, QEvent *event)

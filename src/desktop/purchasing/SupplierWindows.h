@@ -57,7 +57,8 @@ protected:
 private:
     void reload(int select);
     void enter();
-    void post();
+    /// Posts the row being edited; false (and why) when its price is not one.
+    bool post();
 
     purchasing::PurchasingContext &m_ctx;
     purchasing::PriceAmendment m_amend;

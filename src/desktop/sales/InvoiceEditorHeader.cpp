@@ -4,6 +4,7 @@
 #include "sales/InvoiceEditorShared.h"
 
 #include "app/Settings.h"
+#include "app/TypedNumbers.h"
 #include "base/Codes.h"
 #include "customers/CustomerContext.h"
 #include "customers/CustomerRecordDialog.h"
@@ -145,8 +146,9 @@ void InvoiceEditorWindow::referenceEdited()
 
 void InvoiceEditorWindow::mileageEdited()
 {
-    if (m_ed.isOpen() && !m_miles->text().isEmpty())
-        guarded([this] { m_ed.setMileage(m_miles->text().toInt()); });
+    if (TypedNumbers typed; m_ed.isOpen() && !m_miles->text().isEmpty())
+        if (const auto miles = typed.whole(m_miles, S("Mileage"), 0, 9999999); !typed.tell(m_s.prompter))
+            guarded([this, miles] { m_ed.setMileage(int(*miles)); });
 }
 
 // ---- menus -----------------------------------------------------------------------------------

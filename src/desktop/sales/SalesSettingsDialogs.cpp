@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "sales/SalesSettingsDialogs.h"
 
+#include "app/TypedNumbers.h"
 #include "platform/Prompter.h"
 #include "sales/SalesSettings.h"
 #include "store/Store.h"
@@ -25,7 +26,7 @@ namespace {
 using S = QString;
 constexpr int StoredRole = Qt::UserRole + 1; ///< the value as stored, to tell an edited row
 
-/// Edits a number with a fixed count of decimals.
+/// Edits a percentage (0 to 100) with a fixed count of decimals.
 class DecimalDelegate final : public QStyledItemDelegate {
 public:
     DecimalDelegate(int decimals, QObject *parent) : QStyledItemDelegate(parent), m_decimals(decimals) {}
@@ -33,7 +34,7 @@ public:
     {
         auto *e = new QDoubleSpinBox(parent);
         e->setDecimals(m_decimals);
-        e->setRange(-999.9, 999.9);
+        e->setRange(0, 100);
         return e;
     }
     void setEditorData(QWidget *editor, const QModelIndex &index) const override
@@ -133,9 +134,21 @@ void VatRatesDialog::load()
 void VatRatesDialog::postRow(int row)
 {
     const QString code = m_grid->item(row, 0)->data(Qt::UserRole).toString();
-    const sales::VatRate vat{code, m_grid->item(row, 0)->text().toDouble(), m_grid->item(row, 1)->text()};
+    TypedNumbers typed;
+    const auto rate = typed.textIn(m_grid->item(row, 0)->text(), S("Vat Rate %"), 0, 100);
+    if (!rate) {
+        m_prompter.warn(typed.refusal());
+        m_loading = true; // the rate as stored comes back
+        m_grid->item(row, 0)->setText(m_grid->item(row, 0)->data(StoredRole).toString());
+        m_loading = false;
+        return;
+    }
+    const sales::VatRate vat{code, *rate, m_grid->item(row, 1)->text()};
     try {
         sales::SaveVatRate(m_store, vat);
+        m_loading = true;
+        m_grid->item(row, 0)->setData(StoredRole, m_grid->item(row, 0)->text());
+        m_loading = false;
     } catch (const store::StoreError &e) {
         m_prompter.error(e.message());
     }
@@ -272,8 +285,14 @@ bool DiscountCodesDialog::postRow(int row)
     if (original.isEmpty() && codeText.trimmed().isEmpty() && pctText.isEmpty())
         return true; // an untouched new row is dropped, as a data grid drops it
     sales::DiscountCode d{codeText, std::nullopt};
-    if (!pctText.isEmpty())
-        d.percent = pctText.toDouble();
+    if (!pctText.isEmpty()) {
+        TypedNumbers typed;
+        d.percent = typed.textIn(pctText, S("Discount %"), 0, 100);
+        if (!d.percent) {
+            m_prompter.warn(typed.refusal());
+            return false;
+        }
+    }
     try {
         const QString why = sales::SaveDiscountCode(m_store, original, d);
         if (!why.isEmpty()) {

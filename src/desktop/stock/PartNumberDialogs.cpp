@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "stock/PartNumberDialogs.h"
 
+#include "app/TypedNumbers.h"
 #include "platform/Prompter.h"
 #include "store/Store.h"
 
@@ -173,14 +174,14 @@ void NewSourceDialog::ok()
     stock::NewSource source;
     source.partNo = m_partNo->text();
     source.supplier = m_supplier->currentData().toString();
-    if (!m_price->text().trimmed().isEmpty()) {
-        bool okNumber = false;
-        const Money price = Money::fromString(m_price->text(), &okNumber);
-        if (okNumber)
-            source.price = price;
-    }
+    // A blank price stays blank; a blank unit of issue is one.
+    desktop::TypedNumbers typed;
+    if (!m_price->text().trimmed().isEmpty())
+        source.price = typed.money(m_price, S("Supplier's Price"));
+    source.unitOfIssue = int(typed.whole(m_uoi, S("UOI"), 1, 9999, 0).value_or(0));
+    if (typed.tell(m_ctx.prompter))
+        return;
     source.discountCode = m_discount->currentText().toUpper();
-    source.unitOfIssue = m_uoi->text().toInt();
     const stock::NumberOutcome out = stock::PartNumbers(m_ctx).addSource(m_partId, source);
     if (out.outcome.isDone()) {
         accept();

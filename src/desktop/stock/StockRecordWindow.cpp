@@ -45,13 +45,6 @@ QString moneyText(const QVariant &v)
     return v.isValid() && !v.isNull() ? stock::ToMoney(v).toString(2) : QString();
 }
 
-QVariant moneyValue(const QString &text)
-{
-    if (text.trimmed().isEmpty())
-        return {};
-    return QVariant::fromValue(Money::fromString(text));
-}
-
 QString numberText(const QVariant &v)
 {
     return v.isValid() && !v.isNull() ? QString::number(v.toDouble(), 'g', 15) : QString();
@@ -418,6 +411,16 @@ bool StockRecordWindow::commitPlainFields()
     const QVariant buyIn = whole(m_buyIn, QStringLiteral("Buy in lots of"));
     const QVariant sellIn = whole(m_sellIn, QStringLiteral("SellQty"));
     const auto weight = typed.number(m_weight, QStringLiteral("Weight"), 0.0);
+    auto price = [&typed](QLineEdit *box, const QString &field) {
+        if (box->text().trimmed().isEmpty())
+            return QVariant(); // a blank price stays blank
+        const auto v = typed.money(box, field);
+        return v ? QVariant::fromValue(*v) : QVariant();
+    };
+    const QVariant retail = price(m_retail, QStringLiteral("Retail Price"));
+    const QVariant trade = price(m_trade, QStringLiteral("Trade Price"));
+    const QVariant base = price(m_base, QStringLiteral("BasePrice"));
+    const QVariant web = price(m_web, QStringLiteral("WebPrice"));
     if (typed.refused()) {
         m_ctx.prompter.warn(typed.refusal());
         typed.focusRefused();
@@ -427,10 +430,10 @@ bool StockRecordWindow::commitPlainFields()
     m_editor.setValue(QStringLiteral("Minimum Stock"), minimum);
     m_editor.setValue(QStringLiteral("Buy in lots of"), buyIn);
     m_editor.setValue(QStringLiteral("SellQty"), sellIn);
-    m_editor.setValue(QStringLiteral("Retail Price"), moneyValue(m_retail->text()));
-    m_editor.setValue(QStringLiteral("Trade Price"), moneyValue(m_trade->text()));
-    m_editor.setValue(QStringLiteral("BasePrice"), moneyValue(m_base->text()));
-    m_editor.setValue(QStringLiteral("WebPrice"), moneyValue(m_web->text()));
+    m_editor.setValue(QStringLiteral("Retail Price"), retail);
+    m_editor.setValue(QStringLiteral("Trade Price"), trade);
+    m_editor.setValue(QStringLiteral("BasePrice"), base);
+    m_editor.setValue(QStringLiteral("WebPrice"), web);
     m_editor.setValue(QStringLiteral("Bin"), m_bin->text());
     m_editor.setValue(QStringLiteral("Weight"), m_weight->text().trimmed().isEmpty() ? QVariant() : QVariant(*weight));
     if (m_vat->currentIndex() >= 0)
@@ -514,7 +517,11 @@ void StockRecordWindow::costLeft()
     if (m_askingReason)
         return;
     const QScopedValueRollback asking(m_askingReason, true);
-    m_editor.changeCost(Money::fromString(m_cost->text()), ReasonDialog::asker(this));
+    desktop::TypedNumbers typed;
+    if (const auto cost = typed.money(m_cost, QStringLiteral("Cost Price"), Money()))
+        m_editor.changeCost(*cost, ReasonDialog::asker(this));
+    else
+        m_ctx.prompter.warn(typed.refusal());
     m_cost->setText(moneyText(m_editor.value(QStringLiteral("Cost Price"))));
 }
 

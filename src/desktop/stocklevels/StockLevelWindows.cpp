@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "stocklevels/StockLevelWindows.h"
 
+#include "app/TypedNumbers.h"
 #include "platform/Clock.h"
 #include "platform/Prompter.h"
 
@@ -473,9 +474,8 @@ PriceTuningDialog::PriceTuningDialog(stocklevels::StockLevelContext &ctx, TuneLi
 
 Money PriceTuningDialog::enteredPrice() const
 {
-    bool ok = false;
-    const double v = m_price->text().toDouble(&ok);
-    return ok ? Money::fromDouble(RoundMoney(2, v)) : Money();
+    TypedNumbers typed;
+    return typed.money(m_price, S("Tune Price")).value_or(Money());
 }
 
 void PriceTuningDialog::chooseTier(const QString &label)
@@ -489,6 +489,12 @@ void PriceTuningDialog::chooseTier(const QString &label)
 
 bool PriceTuningDialog::check()
 {
+    TypedNumbers typed;
+    typed.money(m_price, S("Tune Price"));
+    if (typed.tell(m_ctx.prompter)) {
+        m_price->selectAll();
+        return false;
+    }
     const auto result = stocklevels::CheckTunedPrice(m_ctx.prompter, enteredPrice(), m_line.quantity,
                                                      m_facts.found ? m_facts.base : Money(),
                                                      m_facts.found ? m_facts.cost : Money());

@@ -260,7 +260,8 @@ void TestDocumentPdf::shouldPreviewEveryCopy()
     sales::DocumentPrint printout(sales::DocumentPrintContext(*f.s, f.clock));
     QVERIFY(printout.prepareInvoice(1000).isDone());
     desktop::DocumentPreviewDialog preview(printout.jobTitle(),
-                                           [&](print::Surface &s) { return printout.draw(s, 3, false); });
+                                           [&](print::Surface &s) { return printout.draw(s, 3, false); },
+                                           f.s->location().protectedFiles());
     QCOMPARE(preview.preview()->pageCount(), 3);
 }
 

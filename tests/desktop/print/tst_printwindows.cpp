@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "print/PrintingWindow.h"
+#include "print/DocumentPreviewDialog.h"
 #include "print/PrintSettingsDialog.h"
 #include "print/ReportPreviewDialog.h"
 
@@ -11,6 +12,7 @@
 #include "print/PrintIni.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPrintPreviewWidget>
@@ -57,6 +59,7 @@ private Q_SLOTS:
     void shouldAbortThePrintoutAndClose();
     void shouldPreviewNavigateAndLogOnlyARealPrint();
     void shouldNotOpenThePreviewForAnEmptyReport();
+    void shouldRefuseToSaveAPreviewOverTheStore();
 
 private:
     std::unique_ptr<test::TestStore> m_ts;
@@ -221,7 +224,8 @@ void TestPrintWindows::shouldPreviewNavigateAndLogOnlyARealPrint()
 {
     const print::Report report = longReport();
     QStringList log;
-    desktop::ReportPreviewDialog dialog(report, context(), [&](const QString &line) { log << line; });
+    desktop::ReportPreviewDialog dialog(report, context(), [&](const QString &line) { log << line; },
+                                        m_store->location().protectedFiles());
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QVERIFY(dialog.isModal());
@@ -259,9 +263,40 @@ void TestPrintWindows::shouldNotOpenThePreviewForAnEmptyReport()
     report.rows.clear();
     report.printIfEmpty = false;
     QStringList log;
-    QVERIFY(!desktop::PreviewReport(report, context(), [&](const QString &l) { log << l; }, nullptr));
+    QVERIFY(!desktop::PreviewReport(report, context(), [&](const QString &l) { log << l; },
+                                    m_store->location().protectedFiles(), nullptr));
     QVERIFY(QApplication::topLevelWidgets().isEmpty() || !QApplication::activeModalWidget());
     QVERIFY(log.isEmpty());
+}
+
+void TestPrintWindows::shouldRefuseToSaveAPreviewOverTheStore()
+{
+    // GIVEN the previews of a report and of a document opened over this store
+    const platform::ProtectedFiles protect = m_store->location().protectedFiles();
+    QVERIFY(!protect.files.isEmpty());
+    const QString storeFile = protect.files.constFirst();
+    const auto contents = [&storeFile] {
+        QFile f(storeFile);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray before = contents();
+    QVERIFY(!before.isEmpty());
+    const print::Report report = longReport();
+    desktop::ReportPreviewDialog reportPreview(report, context(), {}, protect);
+    desktop::DocumentPreviewDialog documentPreview(u"Invoice"_s, [](print::Surface &) { return true; }, protect);
+
+    // WHEN each is saved as a PDF over the store's own file
+    QString reportError, documentError;
+    const bool reportSaved = reportPreview.saveAsPdf(storeFile, &reportError);
+    const bool documentSaved = documentPreview.saveAsPdf(storeFile, &documentError);
+
+    // THEN both are refused with the reason and the store is untouched
+    QVERIFY(!reportSaved);
+    QVERIFY(!documentSaved);
+    QVERIFY(!reportError.isEmpty());
+    QVERIFY(!documentError.isEmpty());
+    QCOMPARE(contents(), before);
+    QVERIFY(m_store->first(u"System"_s).has_value());
 }
 
 QTEST_MAIN(TestPrintWindows)
