@@ -6,7 +6,7 @@
 #include "StockFixture.h"
 
 #include "app/CompanyDetailsDialog.h"
-#include "customers/CardVault.h"
+#include "platform/CardVault.h"
 #include "customers/MailSettings.h"
 #include "customers/RemindersWindow.h"
 #include "platform/Registry.h"
