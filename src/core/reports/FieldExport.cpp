@@ -116,16 +116,35 @@ QByteArray FieldExportCsv(store::Store &st, ExportSource source, const QStringLi
         sql += S(" WHERE ") + st.f(table, S("Bin")) + S(" IS NOT NULL AND ") + st.f(table, S("Bin")) + S(" <> ''");
     sql += S(" ORDER BY ") + quoted.join(S(", "));
 
+    // Each line is put together in one buffer and turned into UTF-8 once: an export of all
+    // history is hundreds of thousands of lines.
     QByteArray out;
     int n = 0;
     QSqlQuery q = st.exec(sql);
-    QStringList values;
+    QString line;
+    const int columns = int(defs.size());
     while (q.next()) {
-        values.clear();
-        for (int i = 0; i < int(defs.size()); ++i)
-            values << ExportCodeName(store::ExportText(*defs[size_t(i)], st.fromStored(*defs[size_t(i)], q.value(i))));
-        out += store::CsvLine(values).toUtf8();
-        out += "\r\n";
+        line.clear();
+        for (int i = 0; i < columns; ++i) {
+            if (i > 0)
+                line += QLatin1Char(',');
+            const store::FieldDef &def = *defs[size_t(i)];
+            const QVariant stored = q.value(i);
+            QString text;
+            if (def.type == store::FieldType::Date) {
+                // The ISO form is the export's "yyyy-MM-dd" for every four-digit year.
+                const QVariant d = st.fromStored(def, stored);
+                const QDate date = d.toDate();
+                text = date.isValid() && date.year() >= 1000 && date.year() <= 9999 ? date.toString(Qt::ISODate)
+                                                                                    : store::ExportText(def, d);
+            } else {
+                text = store::ExportText(def, st.fromStored(def, stored));
+            }
+            // Only a two-letter code can be a payment or sale type code.
+            line += store::CsvQuote(text.size() == 2 ? ExportCodeName(text) : text);
+        }
+        line += QLatin1String("\r\n");
+        out += line.toUtf8();
         ++n;
     }
     st.finishRead(q);

@@ -4,7 +4,6 @@
 #include "store/Store.h"
 
 #include <QHash>
-#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -36,8 +35,11 @@ Money moneyOf(const Row &r, const QString &field)
     return v.metaType() == QMetaType::fromType<Money>() ? v.value<Money>() : Money();
 }
 
-/// Stock records with the fields the reviews read, filtered and ordered by the caller's SQL.
-std::vector<Row> stockRows(store::Store &st, const QString &where, const QVariantList &binds, const QString &order)
+/// Stock records with the fields the reviews read, filtered and ordered by the caller's SQL. The
+/// stock table is "s"; `join` adds tables to read beside it and `extra` their columns (each with
+/// an AS name that is no stock field).
+std::vector<Row> stockRows(store::Store &st, const QString &where, const QVariantList &binds, const QString &order,
+                           const QString &join = {}, const QString &extra = {})
 {
     QString sql = S("SELECT ");
     bool first = true;
@@ -46,9 +48,14 @@ std::vector<Row> stockRows(store::Store &st, const QString &where, const QVarian
         if (!first)
             sql += S(", ");
         first = false;
-        sql += st.f(kStock, S(f));
+        const QString name = st.f(kStock, S(f));
+        sql += S("s.") + name + S(" AS ") + name;
     }
-    sql += S(" FROM ") + st.t(kStock);
+    if (!extra.isEmpty())
+        sql += S(", ") + extra;
+    sql += S(" FROM ") + st.t(kStock) + S(" s");
+    if (!join.isEmpty())
+        sql += S(" ") + join;
     if (!where.isEmpty())
         sql += S(" WHERE ") + where;
     if (!order.isEmpty())
@@ -56,44 +63,13 @@ std::vector<Row> stockRows(store::Store &st, const QString &where, const QVarian
     return st.rows(sql, binds, kStock);
 }
 
-/// The main agent's list price of each part number and the price less the row's discount.
-/// Read column by column: the list holds a row for every part the agent sells.
-QHash<QString, MainAgentPrice> mainAgentPrices(store::Store &st)
+/// The join of a stock record ("s") to the main agent's list row of its part number ("p").
+QString mainAgentJoin(store::Store &st, bool outer)
 {
-    QHash<QString, double> discounts;
-    for (const Row &d : st.select(S("Discount")))
-        discounts.insert(d.text(S("Discount #")), d.number(S("Discount %")));
-    QHash<QString, MainAgentPrice> out;
-    const store::FieldDef &price = st.field(S("Source"), S("Price"));
-    const QString sql = S("SELECT ") + st.f(S("Source"), S("Part #")) + S(", ") + st.f(S("Source"), S("Price")) + S(", ")
-        + st.f(S("Source"), S("Discount #")) + S(" FROM ") + st.t(S("Source")) + S(" WHERE ")
-        + st.f(S("Source"), S("Supplier #")) + S(" = ?");
-    QSqlQuery q = st.exec(sql, {kMain});
-    while (q.next()) {
-        MainAgentPrice p;
-        const QVariant v = st.fromStored(price, q.value(1));
-        p.rrp = v.metaType() == QMetaType::fromType<Money>() ? v.value<Money>() : Money();
-        const QString code = q.value(2).toString();
-        const double d = code.isEmpty() ? 0.0 : discounts.value(code, 0.0);
-        p.trade = Money::fromDouble(p.rrp.toDouble() * (100.0 - d) / 100.0);
-        out.insert(q.value(0).toString(), p);
-    }
-    st.finishRead(q);
-    return out;
-}
-
-/// The sales value of each Part ID: the customer sales ("C") of the movement trail.
-QHash<QString, Money> salesValues(store::Store &st)
-{
-    QHash<QString, Money> out;
-    const QString sql = S("SELECT ") + st.f(S("tracer"), S("PartID")) + S(", SUM(") + st.f(S("tracer"), S("Transval"))
-        + S(") FROM ") + st.t(S("tracer")) + S(" WHERE ") + st.f(S("tracer"), S("Type")) + S(" = ? GROUP BY ")
-        + st.f(S("tracer"), S("PartID"));
-    QSqlQuery q = st.exec(sql, {S("C")});
-    while (q.next())
-        out.insert(q.value(0).toString(), Money::fromTenThousandths(q.value(1).toLongLong()));
-    st.finishRead(q);
-    return out;
+    const QString source = S("Source");
+    return (outer ? S("LEFT JOIN ") : S("JOIN ")) + st.t(source) + S(" p ON p.") + st.f(source, S("Supplier #"))
+        + S(" = '") + kMain + S("' AND p.") + st.f(source, S("Part #")) + S(" = COALESCE(s.") + st.f(kStock, S("Stock #"))
+        + S(", '')");
 }
 
 /// A list row with the three fields every review copies.
@@ -208,17 +184,21 @@ ReviewList RunReview(store::Store &st, const ReviewRequest &q)
         list.keyField = S("Greater");
         list.caption = S("Parts where Retail is greater than RRP");
         list.columns = {{S("Retail"), S("Retail")}, {S("List"), S("List")}};
-        const auto prices = mainAgentPrices(st);
-        for (const Row &s : stockRows(st, {}, {}, partNo + S(" DESC"))) {
-            const auto found = prices.constFind(s.text(S("Stock #")));
-            if (found == prices.constEnd() || s.isNull(S("Retail Price")))
-                continue;
+        // Only the parts on the main agent's list with a retail above its price are read.
+        const QString retailField = S("s.") + st.f(kStock, S("Retail Price"));
+        const QString price = S("p.") + st.f(S("Source"), S("Price"));
+        const QString where = retailField + S(" IS NOT NULL AND COALESCE(") + price + S(", 0) < ") + retailField;
+        const store::FieldDef &priceField = st.field(S("Source"), S("Price"));
+        for (const Row &s : stockRows(st, where, {}, S("s.") + partNo + S(" DESC"), mainAgentJoin(st, false),
+                                      price + S(" AS \"_rrp\""))) {
             const Money retail = moneyOf(s, S("Retail Price"));
-            if (!(found->rrp < retail))
+            const QVariant rrpValue = st.fromStored(priceField, s.value(S("_rrp")));
+            const Money rrp = rrpValue.metaType() == QMetaType::fromType<Money>() ? rrpValue.value<Money>() : Money();
+            if (!(rrp < retail))
                 continue;
             Row r = baseRow(s);
             r.append(S("Retail"), money(retail));
-            r.append(S("List"), money(found->rrp));
+            r.append(S("List"), money(rrp));
             list.rows.push_back(std::move(r));
         }
         break;
@@ -242,16 +222,12 @@ ReviewList RunReview(store::Store &st, const ReviewRequest &q)
         list.keyField = S("Missing");
         list.caption = S("Parts with no RRP");
         list.columns = {{S("Bin"), S("Bin")}};
-        QSet<QString> listed;
-        const QString sql = S("SELECT ") + st.f(S("Partnos"), S("Part #")) + S(" FROM ") + st.t(S("Partnos")) + S(" WHERE ")
-            + st.f(S("Partnos"), S("Supplier #")) + S(" = ?");
-        QSqlQuery pq = st.exec(sql, {kMain});
-        while (pq.next())
-            listed.insert(pq.value(0).toString());
-        st.finishRead(pq);
-        for (const Row &s : stockRows(st, {}, {}, bin + S(" DESC, ") + partNo)) {
-            if (listed.contains(s.text(S("Stock #"))))
-                continue;
+        // The parts whose number the main agent does not list, found through the list's key.
+        const QString partnos = S("Partnos");
+        const QString where = S("NOT EXISTS (SELECT 1 FROM ") + st.t(partnos) + S(" n WHERE n.")
+            + st.f(partnos, S("Supplier #")) + S(" = ? AND n.") + st.f(partnos, S("Part #")) + S(" = COALESCE(s.")
+            + partNo + S(", ''))");
+        for (const Row &s : stockRows(st, where, {kMain}, S("s.") + bin + S(" DESC, s.") + partNo)) {
             Row r = baseRow(s);
             r.append(S("Bin"), s.text(S("Bin")));
             list.rows.push_back(std::move(r));
@@ -328,8 +304,7 @@ ReviewList RunReview(store::Store &st, const ReviewRequest &q)
         const QString hl = S("HistLine");
         QString where = inHand + S(" > 0 AND ") + type + S(" = ? AND ") + st.f(kStock, S("Cost Price")) + S(" > ?");
         QVariantList binds{S("s1"), st.toStored(st.field(kStock, S("Cost Price")), money(Money::fromDouble(q.limit)))};
-        where += S(" AND NOT EXISTS (SELECT 1 FROM ") + st.t(hl) + S(" l WHERE l.") + st.f(hl, S("Stock #")) + S(" = ")
-            + st.t(kStock) + S(".") + partNo;
+        where += S(" AND NOT EXISTS (SELECT 1 FROM ") + st.t(hl) + S(" l WHERE l.") + st.f(hl, S("Stock #")) + S(" = s.") + partNo;
         if (q.months > 0) {
             const QDate cutDate = q.today.addDays(-30 * q.months);
             const auto cutOff = st.first(S("Histhead"), {{S("Invoice Date"), S("<="), cutDate}},
@@ -340,7 +315,7 @@ ReviewList RunReview(store::Store &st, const ReviewRequest &q)
             }
         }
         where += S(") AND NOT EXISTS (SELECT 1 FROM ") + st.t(S("tracer")) + S(" t WHERE t.") + st.f(S("tracer"), S("PartID"))
-            + S(" = ") + st.t(kStock) + S(".") + st.f(kStock, S("Part ID")) + S(" AND t.") + st.f(S("tracer"), S("Type"))
+            + S(" = s.") + st.f(kStock, S("Part ID")) + S(" AND t.") + st.f(S("tracer"), S("Type"))
             + S(" = ?)");
         binds << S("S");
         for (const Row &s : stockRows(st, where, binds, partNo)) {
@@ -360,8 +335,6 @@ ReviewList RunReview(store::Store &st, const ReviewRequest &q)
         list.keyField = m == 2 ? S("Trade") : S("Margin");
         list.caption = q.callerCaption;
         const double f = m == 0 ? (100.0 - q.percent) / 100.0 : (100.0 + q.percent) / 100.0;
-        const auto prices = mainAgentPrices(st);
-        const auto sales = salesValues(st);
         static const char *const refField[] = {"List", "Cost", "", "Base", "Cost"};
         static const char *const cmpField[] = {"Retail", "Retail", "MainTrade", "Trade", "Trade"};
         if (m == 2)
@@ -370,11 +343,70 @@ ReviewList RunReview(store::Store &st, const ReviewRequest &q)
         else
             list.columns = {{S(refField[m]), S(refField[m])}, {S(cmpField[m]), S(cmpField[m])},
                             {S("percent"), S("Percent")}, {S("Sales"), S("Sales")}};
-        for (const Row &s : stockRows(st, {}, {}, partNo)) {
+        // SQL narrows the records to those the comparison below can list (with a margin of one
+        // ten-thousandth for the rounding of the multiplication); the comparison decides. Only
+        // the rows found read their sales value from the movement trail.
+        const auto sf = [&st](const char *field) -> QString { return S("COALESCE(s.") + st.f(kStock, S(field)) + S(", 0)"); };
+        const QString mainPrice = S("COALESCE(p.") + st.f(S("Source"), S("Price")) + S(", 0)");
+        const auto below = [&](const QString &value, const QString &ref) -> QString {
+            return ref + S(" <> 0 AND CAST(") + value + S(" AS DOUBLE PRECISION) < CAST(") + ref
+                + S(" AS DOUBLE PRECISION) * ? + 1");
+        };
+        QString where, join;
+        QVariantList binds;
+        switch (m) {
+        case 0:
+            join = mainAgentJoin(st, false);
+            where = below(sf("Retail Price"), mainPrice);
+            binds << f;
+            break;
+        case 1:
+            where = below(sf("Retail Price"), sf("Cost Price"));
+            binds << f;
+            break;
+        case 2:
+            join = mainAgentJoin(st, false);
+            break;
+        case 3:
+            where = below(sf("Trade Price"), sf("BasePrice"));
+            binds << f;
+            break;
+        case 4:
+            where = below(sf("Trade Price"), sf("Cost Price"));
+            binds << f;
+            break;
+        default:
+            where = S("1 = 0");
+            break;
+        }
+        // The main agent's price (and its discount) of each record come with it.
+        QString extra;
+        if (m == 0 || m == 2) {
+            const QString discount = S("Discount");
+            join += S(" LEFT JOIN ") + st.t(discount) + S(" d ON d.") + st.f(discount, S("Discount #")) + S(" = p.")
+                + st.f(S("Source"), S("Discount #"));
+            extra = S("p.") + st.f(S("Source"), S("Price")) + S(" AS \"_rrp\", p.") + st.f(S("Source"), S("Discount #"))
+                + S(" AS \"_code\", d.") + st.f(discount, S("Discount %")) + S(" AS \"_pct\", ");
+        }
+        const store::FieldDef &priceField = st.field(S("Source"), S("Price"));
+        const QString tracer = S("tracer");
+        const QString salesSql = S("(SELECT SUM(t.") + st.f(tracer, S("Transval")) + S(") FROM ") + st.t(tracer)
+            + S(" t WHERE t.") + st.f(tracer, S("PartID")) + S(" = s.") + st.f(kStock, S("Part ID")) + S(" AND t.")
+            + st.f(tracer, S("Type")) + S(" = 'C') AS \"_sales\"");
+        for (const Row &s : stockRows(st, where, binds, S("s.") + partNo, join, extra + salesSql)) {
             const Money retail = moneyOf(s, S("Retail Price"));
             const Money trade = moneyOf(s, S("Trade Price"));
             const Money cost = moneyOf(s, S("Cost Price"));
             const Money base = moneyOf(s, S("BasePrice"));
+            // The main agent's list price less its discount, as the agent's list is read elsewhere.
+            MainAgentPrice agent;
+            if (m == 0 || m == 2) {
+                const QVariant v = st.fromStored(priceField, s.value(S("_rrp")));
+                agent.rrp = v.metaType() == QMetaType::fromType<Money>() ? v.value<Money>() : Money();
+                const double d = s.text(S("_code")).isEmpty() ? 0.0 : s.value(S("_pct")).toDouble();
+                agent.trade = Money::fromDouble(agent.rrp.toDouble() * (100.0 - d) / 100.0);
+            }
+            const MainAgentPrice *found = &agent;
             Row r;
             r.append(S("PartID"), s.text(S("Part ID")));
             r.append(S("PartNo"), s.text(S("Stock #")));
@@ -388,8 +420,7 @@ ReviewList RunReview(store::Store &st, const ReviewRequest &q)
             bool listed = false;
             switch (m) {
             case 0: {
-                const auto found = prices.constFind(s.text(S("Stock #")));
-                if (found != prices.constEnd() && retail.toDouble() < found->rrp.toDouble() * f && !found->rrp.isZero())
+                if (retail.toDouble() < found->rrp.toDouble() * f && !found->rrp.isZero())
                     listed = add("List", found->rrp, "Retail", retail,
                                  (found->rrp.toDouble() - retail.toDouble()) / found->rrp.toDouble() * 100.0);
                 break;
@@ -407,8 +438,7 @@ ReviewList RunReview(store::Store &st, const ReviewRequest &q)
                     listed = add("Cost", cost, "Trade", trade, (trade.toDouble() - cost.toDouble()) / cost.toDouble() * 100.0);
                 break;
             case 2: {
-                const auto found = prices.constFind(s.text(S("Stock #")));
-                if (found != prices.constEnd() && found->trade < trade) {
+                if (found->trade < trade) {
                     r.append(S("MainTrade"), money(found->trade));
                     r.append(S("OurTrade"), money(trade));
                     listed = true;
@@ -420,7 +450,7 @@ ReviewList RunReview(store::Store &st, const ReviewRequest &q)
             }
             if (!listed)
                 continue;
-            r.append(S("Sales"), money(sales.value(s.text(S("Part ID")))));
+            r.append(S("Sales"), money(Money::fromTenThousandths(s.value(S("_sales")).toLongLong())));
             list.rows.push_back(std::move(r));
         }
         if (m == 2)

@@ -246,19 +246,21 @@ ReviewFigures ComputeReview(const Parameters &p, const ReviewInput &in)
 
 namespace {
 
-/// The sales sums of the parts in a range of Part IDs, in one pass over the trail's index.
-QHash<QString, SalesSums> salesSumsBetween(store::Store &st, const platform::Clock &clock, const QString &first,
-                                           const QString &last)
+/// The sales sums of every part with sales, in one grouped read of the whole trail. The trail is
+/// read in its stored order rather than through its Part ID index: going through the index fetches
+/// every movement's row at random, several times slower than reading the table straight through
+/// once the trail outgrows the cache.
+QHash<QString, SalesSums> allSalesSums(store::Store &st, const platform::Clock &clock)
 {
     const QString tracer = S("tracer");
     const QString movement = st.f(tracer, S("Movement"));
     const QString partIdField = st.f(tracer, S("PartID"));
     const QString sql = S("SELECT ") + partIdField + S(", SUM(") + movement + S("), SUM(CASE WHEN ")
-        + st.f(tracer, S("Date")) + S(" > ? THEN ") + movement + S(" ELSE 0 END) FROM ") + st.t(tracer) + S(" WHERE ")
-        + partIdField + S(" >= ? AND ") + partIdField + S(" <= ? AND ") + st.f(tracer, S("Type")) + S(" = ? GROUP BY ")
-        + partIdField;
+        + st.f(tracer, S("Date")) + S(" > ? THEN ") + movement + S(" ELSE 0 END) FROM ") + st.t(tracer)
+        + (st.isSQLite() ? S(" NOT INDEXED") : QString()) + S(" WHERE ") + st.f(tracer, S("Type"))
+        + S(" = ? GROUP BY ") + partIdField;
     QHash<QString, SalesSums> out;
-    QSqlQuery q = st.exec(sql, {st.toStored(st.field(tracer, S("Date")), recentFrom(clock)), first, last, S("C")});
+    QSqlQuery q = st.exec(sql, {st.toStored(st.field(tracer, S("Date")), recentFrom(clock)), S("C")});
     while (q.next())
         out.insert(q.value(0).toString(), SalesSums{q.value(1).toDouble(), q.value(2).toDouble()});
     st.finishRead(q);
@@ -275,10 +277,11 @@ struct QuickLook {
     QVariant costPrice;
 };
 
-/// The review inputs of the stock records in a range of Part IDs, read in one statement with
-/// each record's one-off volume and its supplier's price (the same rows the review looks up one
-/// by one). The sales sums are left to the caller.
-QHash<QString, QuickLook> quickLooksBetween(StockLevelContext &ctx, const QString &first, const QString &last)
+/// The next page of stock records in Part ID order after `after` (null: from the first), with the
+/// review inputs of each, read in one statement with each record's one-off volume and its
+/// supplier's price (the same rows the review looks up one by one). The sales sums are left to
+/// the caller.
+std::vector<std::pair<QString, QuickLook>> quickLooksAfter(StockLevelContext &ctx, const QString &after, int limit)
 {
     store::Store &st = ctx.store;
     const QString source = S("Source");
@@ -295,8 +298,8 @@ QHash<QString, QuickLook> quickLooksBetween(StockLevelContext &ctx, const QStrin
         + S(" LEFT JOIN ") + st.t(source) + S(" p ON p.") + st.f(source, S("Supplier #")) + S(" = ")
         + sf("Supplier #") + S(" AND p.") + st.f(source, S("Part #")) + S(" = ") + sf("Stock #")
         + S(" LEFT JOIN ") + st.t(discount) + S(" d ON d.") + st.f(discount, S("Discount #")) + S(" = p.")
-        + st.f(source, S("Discount #")) + S(" WHERE ") + sf("Part ID") + S(" >= ? AND ") + sf("Part ID")
-        + S(" <= ?");
+        + st.f(source, S("Discount #")) + (after.isNull() ? QString() : S(" WHERE ") + sf("Part ID") + S(" > ?"))
+        + S(" ORDER BY ") + sf("Part ID") + S(" LIMIT ") + QString::number(limit);
     const store::FieldDef *stockFields[] = {&st.field(kStock, S("Supplier #")), &st.field(kStock, S("Minimum Stock")),
                                             &st.field(kStock, S("Buy in lots of")), &st.field(kStock, S("SellQty")),
                                             &st.field(kStock, S("Cost Price")), &st.field(kStock, S("Lock"))};
@@ -306,8 +309,9 @@ QHash<QString, QuickLook> quickLooksBetween(StockLevelContext &ctx, const QStrin
     const store::FieldDef &date = st.field(source, S("Date"));
     const store::FieldDef &percent = st.field(discount, S("Discount %"));
     const QDate today = ctx.clock.today();
-    QHash<QString, QuickLook> out;
-    QSqlQuery q = st.exec(sql, {first, last});
+    std::vector<std::pair<QString, QuickLook>> out;
+    out.reserve(limit);
+    QSqlQuery q = after.isNull() ? st.exec(sql) : st.exec(sql, {after});
     while (q.next()) {
         Row record;
         record.reserve(6);
@@ -340,7 +344,7 @@ QHash<QString, QuickLook> quickLooksBetween(StockLevelContext &ctx, const QStrin
         }
         in.cost = supplierPrice.value_or(stock::MoneyOf(record, S("Cost Price")));
         in.locked = record.logical(S("Lock"));
-        out.insert(q.value(0).toString(), look);
+        out.emplace_back(q.value(0).toString(), std::move(look));
     }
     st.finishRead(q);
     return out;
@@ -467,71 +471,64 @@ std::optional<BatchSummary> RunBatch(StockLevelContext &ctx, const BatchProgress
     }
     summary.records = int(st.count(kStock));
     const Parameters p = ReadParameters(st);
-    const QString idField = st.f(kStock, S("Part ID"));
-    const QString limit = S(" ORDER BY ") + idField + S(" LIMIT ") + QString::number(std::max(1, chunkSize));
-    const QString firstPageSql = S("SELECT ") + idField + S(" FROM ") + st.t(kStock) + limit;
-    const QString pageSql = S("SELECT ") + idField + S(" FROM ") + st.t(kStock) + S(" WHERE ") + idField + S(" > ?") + limit;
+    // Every part's sales figures in one read; parts without sales have none.
+    const QHash<QString, SalesSums> sums = ctx.months > 2 ? allSalesSums(st, ctx.clock) : QHash<QString, SalesSums>();
+    const int pageSize = std::max(1, chunkSize);
     int remaining = summary.records;
     QString last; // null before the first page
     bool stop = false;
     while (!stop) {
-        QStringList ids;
-        {
-            QSqlQuery q = last.isNull() ? st.exec(firstPageSql) : st.exec(pageSql, {last});
-            while (q.next())
-                ids << q.value(0).toString();
-            st.finishRead(q);
-        }
-        if (ids.isEmpty())
-            break;
         // One transaction per chunk: a crash or Cancel keeps whole parts only.
-        {
-            store::Transaction tx(st);
-            // The chunk's sales figures in one pass; parts without sales have none.
-            const QHash<QString, SalesSums> sums =
-                ctx.months > 2 ? salesSumsBetween(st, ctx.clock, ids.first(), ids.last()) : QHash<QString, SalesSums>();
-            // A first look at the whole chunk: a part whose review writes nothing is done without
-            // its record lock; the others are reviewed again from their record under the lock.
-            const QHash<QString, QuickLook> looks =
-                ctx.months > 2 ? quickLooksBetween(ctx, ids.first(), ids.last()) : QHash<QString, QuickLook>();
-            for (const QString &id : std::as_const(ids)) {
-                if (progress && !progress(remaining)) {
-                    stop = true;
-                    summary.cancelled = true;
-                    break;
-                }
-                const SalesSums partSums = sums.value(id);
-                const auto look = looks.constFind(id);
-                if (look != looks.constEnd() && !look->blankSupplier) {
-                    ReviewInput in = look->input;
-                    in.sold6Sum = partSums.recent;
-                    in.soldAllSum = partSums.all;
-                    const ReviewFigures f = ComputeReview(p, in);
-                    if (!f.apply) {
-                        // Nothing of the record changes, so its lock is not needed: only its
-                        // recommendations (if any) are written, as the review under the lock would.
-                        const Row record{{S("Stock #"), look->stockNo}, {S("Description"), look->description}};
-                        if (!f.category.isEmpty())
-                            writeRecommendation(st, ctx.clock.now(), record, f, f.category, f.minimum, f.newMinimum);
-                        if (!f.lotCategory.isEmpty())
-                            writeRecommendation(st, ctx.clock.now(), record, f, f.lotCategory, f.lots, f.newLots);
-                        ++summary.reviewed;
-                        --remaining;
-                        last = id;
-                        continue;
-                    }
-                }
-                const ReviewFigures f =
-                    reviewPart(ctx, id, p, partSums, look != looks.constEnd() ? &*look : nullptr);
+        store::Transaction tx(st);
+        // A first look at the whole chunk: a part whose review writes nothing is done without
+        // its record lock; the others are reviewed again from their record under the lock.
+        const std::vector<std::pair<QString, QuickLook>> looks = quickLooksAfter(ctx, last, pageSize);
+        if (looks.empty()) {
+            tx.commit();
+            break;
+        }
+        for (const auto &[id, look] : looks) {
+            if (progress && !progress(remaining)) {
+                stop = true;
+                summary.cancelled = true;
+                break;
+            }
+            if (ctx.months <= 2) {
+                // Too little history: nothing is read or changed.
                 ++summary.reviewed;
                 --remaining;
                 last = id;
-                if (f.apply)
-                    ++summary.changed;
+                continue;
             }
-            tx.commit();
+            const SalesSums partSums = sums.value(id);
+            if (!look.blankSupplier) {
+                ReviewInput in = look.input;
+                in.sold6Sum = partSums.recent;
+                in.soldAllSum = partSums.all;
+                const ReviewFigures f = ComputeReview(p, in);
+                if (!f.apply) {
+                    // Nothing of the record changes, so its lock is not needed: only its
+                    // recommendations (if any) are written, as the review under the lock would.
+                    const Row record{{S("Stock #"), look.stockNo}, {S("Description"), look.description}};
+                    if (!f.category.isEmpty())
+                        writeRecommendation(st, ctx.clock.now(), record, f, f.category, f.minimum, f.newMinimum);
+                    if (!f.lotCategory.isEmpty())
+                        writeRecommendation(st, ctx.clock.now(), record, f, f.lotCategory, f.lots, f.newLots);
+                    ++summary.reviewed;
+                    --remaining;
+                    last = id;
+                    continue;
+                }
+            }
+            const ReviewFigures f = reviewPart(ctx, id, p, partSums, &look);
+            ++summary.reviewed;
+            --remaining;
+            last = id;
+            if (f.apply)
+                ++summary.changed;
         }
-        if (ids.size() < chunkSize)
+        tx.commit();
+        if (int(looks.size()) < pageSize)
             break;
     }
     summary.recommendations = int(st.count(kAslm));

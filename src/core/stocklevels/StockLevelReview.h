@@ -141,6 +141,6 @@ using BatchProgress = std::function<bool(int remaining)>;
 /// The batch run: asks its two questions, empties `ASLM` and reviews every stock record in
 /// `Part ID` order, committing in chunks. nullopt when a question was answered No.
 std::optional<BatchSummary> RunBatch(StockLevelContext &ctx, const BatchProgress &progress = {},
-                                     int chunkSize = 200);
+                                     int chunkSize = 1000);
 
 } // namespace lumora::stocklevels
