@@ -159,7 +159,8 @@ private Q_SLOTS:
         s.registry = &f.registry;
         desktop::HistoryWindow w(s);
         w.show();
-        QCOMPARE(w.takingsLabel()->text().trimmed(), u"£132.00"_s);
+        // The takings total is summed on a connection of its own and fills in once it returns.
+        QTRY_COMPARE(w.takingsLabel()->text().trimmed(), u"£132.00"_s);
         clickTitle(w.grid(), desktop::HistoryGridModel::Number);
         QTest::keyClicks(w.searchBox(), u"503"_s);
         QCOMPARE(w.currentRow()->number, 503);
