@@ -2,17 +2,25 @@
 // The history window on a demo store (LUMORA_BENCH_SCALE: small, garage — the default — or
 // large, 600,000 invoices): opening the grid on the newest invoice with a screenful around it,
 // a keystroke of the name search and of the number search (nearest row plus the screenful), and
-// the takings-to-batch total, each next to the raw indexed SQL on the same data. Prints the
-// medians and the ratio of each pair at the end; a keystroke must fit in one screen frame.
+// the takings-to-batch total, each next to the raw indexed SQL on the same data; and the window
+// itself (offscreen) from nothing until its grid's first screen is shown and takes keys, while
+// the takings total is still being summed on its own connection. Prints the medians and the
+// ratio of each pair at the end; opening and a keystroke must fit in one screen frame.
 #include "DemoStore.h"
 #include "MedianTable.h"
 
+#include "history/HistoryWindows.h"
 #include "history/InvoiceHistory.h"
+#include "platform/Clock.h"
+#include "platform/Prompter.h"
 #include "store/Store.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableView>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -133,6 +141,8 @@ struct RawScreen {
 
 // ---- opening ---------------------------------------------------------------------------------
 
+/// What the grid reads before the window is usable: the newest invoice and a screenful around
+/// it. The takings total is summed on a connection of its own meanwhile (BM_TakingsToBatch).
 void BM_OpenGrid(benchmark::State &state)
 {
     Fixture &f = fixture();
@@ -141,8 +151,50 @@ void BM_OpenGrid(benchmark::State &state)
         const auto key = b.newest();
         auto rows = b.around(*key, kBefore, kAfter);
         benchmark::DoNotOptimize(rows);
-        benchmark::DoNotOptimize(history::TakingsToBatch(*f.store));
     }
+}
+
+/// Answers nothing: the window asks no question while it opens.
+class SilentPrompter final : public platform::Prompter {
+public:
+    void inform(const QString &) override {}
+    void warn(const QString &) override {}
+    void error(const QString &) override {}
+    bool confirm(const QString &) override { return false; }
+    platform::Answer ask(const QString &) override { return platform::Answer::Cancel; }
+    std::optional<QString> askValue(const QString &, const QString &) override { return std::nullopt; }
+    std::optional<QString> askPassword(const QString &) override { return std::nullopt; }
+    std::optional<QString> chooseFile(const QString &, const QString &, const QString &) override { return std::nullopt; }
+    std::optional<QString> chooseFolder(const QString &, const QString &) override { return std::nullopt; }
+};
+
+/// The window itself, offscreen: built, shown and painted with its grid on the newest invoice
+/// and the search box taking keys. The takings label fills afterwards; closing the window
+/// (untimed) waits for it.
+void BM_OpenWindow(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    SilentPrompter prompter;
+    platform::SystemClock clock;
+    history::HistoryContext ctx(*f.store, prompter, clock);
+    desktop::HistoryWindowServices services(ctx);
+    int filled = 0;
+    for (auto _ : state) {
+        auto w = std::make_unique<desktop::HistoryWindow>(services);
+        w->show();
+        QCoreApplication::processEvents();
+        if (w->grid()->model()->rowCount() == 0 || w->focusWidget() != w->searchBox()) {
+            state.SkipWithError("the window did not open on the history");
+            return;
+        }
+        state.PauseTiming();
+        if (!w->takingsLabel()->text().isEmpty())
+            ++filled;
+        w.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+    state.counters["takings_filled_at_open"] = double(filled);
 }
 
 void BM_OpenGridRawSql(benchmark::State &state)
@@ -151,9 +203,6 @@ void BM_OpenGridRawSql(benchmark::State &state)
     QSqlQuery names(f.store->database()), newest(f.store->database());
     names.prepare(QStringLiteral("SELECT \"Payment #\", \"Pay Method\" FROM \"Payment\""));
     newest.prepare(QStringLiteral("SELECT \"_id\", \"CustomerName\" FROM \"Histhead\" ORDER BY \"Invoice No\" DESC LIMIT 1"));
-    QSqlQuery takings(f.store->database());
-    takings.setForwardOnly(true);
-    takings.prepare(kTakingsSql);
     RawScreen screen(*f.store, QStringLiteral("\"CustomerName\" COLLATE NOCASE"), false);
     for (auto _ : state) {
         names.exec();
@@ -164,8 +213,6 @@ void BM_OpenGridRawSql(benchmark::State &state)
         const QVariant name = newest.value(1);
         newest.finish();
         benchmark::DoNotOptimize(screen.read(name, id));
-        takings.exec();
-        benchmark::DoNotOptimize(drain(takings));
     }
 }
 
@@ -258,6 +305,7 @@ void BM_TakingsToBatchRawSql(benchmark::State &state)
 
 BENCHMARK(BM_OpenGrid)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_OpenGridRawSql)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_OpenWindow)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_KeystrokeName)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_KeystrokeNameRawSql)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_KeystrokeNumber)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
@@ -269,11 +317,22 @@ BENCHMARK(BM_TakingsToBatchRawSql)->Unit(benchmark::kMillisecond)->Repetitions(5
 
 int main(int argc, char **argv)
 {
-    return bench::RunBenchmarks(argc, argv, [](const bench::MedianReporter &r) {
+    // The window is built offscreen unless a display is asked for.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    bench::MedianReporter r;
+    benchmark::RunSpecifiedBenchmarks(&r);
+    benchmark::Shutdown();
+    {
         bench::PrintComparisons(r, "median (SQLite)", "history ms",
-                                {{"open: newest invoice, screenful, takings", "BM_OpenGrid", 16},
+                                {{"open: newest invoice, screenful", "BM_OpenGrid", 16},
+                                 // The window's widgets have no SQL counterpart: only the frame counts.
+                                 {"open: the window until usable", "BM_OpenWindow", 16, "BM_OpenGridRawSql", 1e9},
                                  {"keystroke, by name (nearest + screenful)", "BM_KeystrokeName", 16},
                                  {"keystroke, by number (nearest + screenful)", "BM_KeystrokeNumber", 16},
-                                 {"takings to batch (every unbatched invoice)", "BM_TakingsToBatch", 16}});
-    });
+                                 {"takings to batch (background, every unbatched)", "BM_TakingsToBatch", 1000}});
+    }
+    return 0;
 }

@@ -10,6 +10,7 @@
 #include "print/NumberFormat.h"
 #include "sales/IdleWatcher.h"
 #include "store/Store.h"
+#include "store/StoreError.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -33,6 +34,7 @@
 #include <QScrollBar>
 #include <QTableView>
 #include <QTableWidget>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -87,7 +89,12 @@ HistoryWindow::HistoryWindow(HistoryWindowServices services, std::optional<int> 
     m_search->setFocus();
 }
 
-HistoryWindow::~HistoryWindow() = default;
+HistoryWindow::~HistoryWindow()
+{
+    // A takings sum still being read finishes before the window (its parent) goes.
+    for (QThread *t : findChildren<QThread *>(Qt::FindDirectChildrenOnly))
+        t->wait();
+}
 
 history::HistoryView HistoryWindow::view() const
 {
@@ -275,8 +282,35 @@ void HistoryWindow::refreshTakings()
 {
     const bool visible = registryFlag(m_s.registry, S("Batch Visible"), true) && m_source == HistorySource::Current;
     m_takingsPanel->setVisible(visible);
-    if (visible)
-        m_takings->setText(print::FormatMoney8(history::TakingsToBatch(m_s.ctx.store), m_s.ctx.currencySymbol));
+    if (!visible)
+        return;
+    // The sum covers every invoice not yet batched — the whole history of a store that never
+    // batches — so it is read on a connection of its own while the grid is already in use. The
+    // label keeps its figure (empty as the window opens) until the sum returns; a sum overtaken
+    // by a newer one is dropped.
+    const int asked = ++m_takingsAsked;
+    auto sum = std::make_shared<std::optional<Money>>();
+    const store::StoreLocation location = m_s.ctx.store.location();
+    const store::Catalogue *catalogue = &m_s.ctx.store.catalogue();
+    QThread *reader = QThread::create([sum, location, catalogue] {
+        try {
+            const auto own = store::Store::open(location, *catalogue);
+            *sum = history::TakingsToBatch(*own);
+        } catch (const store::StoreError &) {
+            // No second connection (a server refusing more): the sum is read on the window's
+            // own connection once this returns, and a fault shows there.
+            sum->reset();
+        }
+    });
+    reader->setParent(this);
+    connect(reader, &QThread::finished, this, [this, reader, sum, asked] {
+        reader->deleteLater();
+        if (asked != m_takingsAsked)
+            return;
+        const Money takings = *sum ? **sum : history::TakingsToBatch(m_s.ctx.store);
+        m_takings->setText(print::FormatMoney8(takings, m_s.ctx.currencySymbol));
+    });
+    reader->start();
 }
 
 void HistoryWindow::reload(const std::optional<HistoryKey> &at)

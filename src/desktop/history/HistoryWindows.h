@@ -157,6 +157,8 @@ private:
     QPushButton *m_notes = nullptr;
     QList<QAction *> m_reportActions;
     IdleWatcher *m_idle = nullptr;
+    /// Counts the takings sums asked for; a sum that returns after a newer one was asked is dropped.
+    int m_takingsAsked = 0;
 };
 
 /// "Historic Invoice which has been already issued": the detail of one issued invoice.

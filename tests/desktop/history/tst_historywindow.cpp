@@ -77,6 +77,26 @@ void clickTitle(QTableView *grid, int column)
     QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->sectionViewportPosition(column) + 5, h->height() / 2));
 }
 
+/// Runs `act` once on the first modal window of type T to show within five seconds.
+template <typename T>
+void whenModal(QObject *context, std::function<void(T *)> act)
+{
+    auto *poll = new QTimer(context);
+    auto *left = new int(500);
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, context, [poll, left, act] {
+        auto *d = qobject_cast<T *>(QApplication::activeModalWidget());
+        if (!d && --*left > 0)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        delete left;
+        if (d)
+            act(d);
+    });
+    poll->start();
+}
+
 } // namespace
 
 class TestHistoryWindow : public QObject {
@@ -159,7 +179,8 @@ private Q_SLOTS:
         s.registry = &f.registry;
         desktop::HistoryWindow w(s);
         w.show();
-        QCOMPARE(w.takingsLabel()->text().trimmed(), u"£132.00"_s);
+        // The takings total is summed on a connection of its own and fills in once it returns.
+        QTRY_COMPARE(w.takingsLabel()->text().trimmed(), u"£132.00"_s);
         clickTitle(w.grid(), desktop::HistoryGridModel::Number);
         QTest::keyClicks(w.searchBox(), u"503"_s);
         QCOMPARE(w.currentRow()->number, 503);
@@ -209,23 +230,22 @@ private Q_SLOTS:
             clickTitle(w->grid(), desktop::HistoryGridModel::Number);
             QTest::keyClicks(w->searchBox(), u"502"_s);
             before = w->reminderButton()->text();
-            QTimer::singleShot(0, [&] {
-                auto *d = qobject_cast<desktop::SetReminderDialog *>(QApplication::activeModalWidget());
-                if (!d)
-                    return;
+            whenModal<desktop::SetReminderDialog>(w, [&](desktop::SetReminderDialog *d) {
                 sawDialog = true;
                 dialogTitle = d->windowTitle();
                 // THEN the set-reminder window is for that invoice; Enter sets the default
                 QCOMPARE(d->typeBox()->currentText(), customers::reminder::kService);
                 QTest::keyClick(d, Qt::Key_Return);
             });
+            // A mnemonic presses its button as a click the clerk can see: the window opens
+            // a moment after the keys.
             QTest::keyClick(w, Qt::Key_R, Qt::AltModifier);
+            QTRY_VERIFY(sawDialog && !qobject_cast<desktop::SetReminderDialog *>(QApplication::activeModalWidget()));
             after = w->reminderButton()->text();
             QTest::keyClick(w, Qt::Key_Escape);
         });
         window.action(u"Hot keys/History"_s)->trigger();
 
-        QEXPECT_FAIL("", "open: Alt+R in the history window does not yet reach the set-reminder window in this test", Abort);
         QVERIFY(sawDialog);
         QCOMPARE(dialogTitle, u"Set Reminder"_s);
         QCOMPARE(before, historytext::SetReminder);
@@ -236,6 +256,50 @@ private Q_SLOTS:
         QCOMPARE(reminder->value(u"Date"_s).toDate(),
                  customers::ReminderDueDate(QDate(2026, 3, 3), customers::reminder::kDefaultPeriod));
         QVERIFY(!QApplication::activeModalWidget());
+    }
+
+    void shouldPressEachMnemonicButtonFromTheGrid_data()
+    {
+        QTest::addColumn<Qt::Key>("key");
+        QTest::addColumn<QString>("effect");
+        QTest::newRow("Alt+V views the detail") << Qt::Key_V << u"detail"_s;
+        QTest::newRow("Alt+R sets the reminder") << Qt::Key_R << u"reminder"_s;
+        QTest::newRow("Alt+C closes") << Qt::Key_C << u"closed"_s;
+    }
+
+    void shouldPressEachMnemonicButtonFromTheGrid()
+    {
+        QFETCH(Qt::Key, key);
+        QFETCH(QString, effect);
+        // GIVEN reminders switched on and the grid standing on invoice 502 with the keyboard in it
+        HistoryFixture f;
+        f.s->update(u"System"_s, store::Row{{u"Reminder"_s, true}}, {});
+        desktop::HistoryWindowServices s(f.ctx);
+        QList<int> reminded;
+        s.setReminder = [&](int invoiceKey, QDate, const QString &, const QString &) { reminded << invoiceKey; };
+        desktop::HistoryWindow w(s);
+        QStringList seen;
+        connect(&w, &QDialog::rejected, this, [&] { seen << u"closed"_s; });
+        w.show();
+        w.activateWindow();
+        QTRY_VERIFY(w.isActiveWindow());
+        clickTitle(w.grid(), desktop::HistoryGridModel::Number);
+        QTest::keyClicks(w.searchBox(), u"502"_s);
+        QTest::keyClick(w.searchBox(), Qt::Key_Down);
+        QTRY_VERIFY(w.grid()->hasFocus());
+        whenModal<desktop::HistoryDetailDialog>(&w, [&](desktop::HistoryDetailDialog *d) {
+            seen << u"detail"_s;
+            d->reject();
+        });
+        // WHEN the clerk presses the button's Alt+letter
+        QTest::keyClick(w.grid(), key, Qt::AltModifier);
+        // THEN the button acts, for the invoice the grid stands on
+        if (effect == u"reminder"_s) {
+            QTRY_COMPARE(reminded, QList<int>{1001});
+        } else {
+            QTRY_COMPARE(seen, QStringList{effect});
+            QCOMPARE(reminded, QList<int>{});
+        }
     }
 
     void shouldCorrectTheRegistrationInTheGrid()
