@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QSet>
 #include <QSqlQuery>
 #include <QTextStream>
 
@@ -537,12 +538,20 @@ void recountAllocations(AppContext &ctx, const QString &netReport, QDate today)
     QSqlQuery stale = store.exec(S("SELECT %1 FROM %2 WHERE %3 IS NOT NULL AND %3 <> 0")
                                      .arg(store.f(S("Stock"), S("Part ID")), store.t(S("Stock")), store.f(S("Stock"), S("Allocated"))));
     QStringList parts;
-    while (stale.next())
-        parts << stale.value(0).toString();
+    QSet<QString> listed;
+    while (stale.next()) {
+        const QString id = stale.value(0).toString();
+        if (!listed.contains(id)) {
+            listed.insert(id);
+            parts << id;
+        }
+    }
     store.finishRead(stale);
     for (const auto &[id, qty] : held)
-        if (!parts.contains(id))
+        if (!listed.contains(id)) {
+            listed.insert(id);
             parts << id;
+        }
 
     stock::StockLevels levels(store, *ctx.clock, ctx.settings ? ctx.settings->computerName : QString());
     QStringList report{S("STOCK ALLOCATED to INVOICES on ") + today.toString(ctx.settings ? ctx.settings->dateFormat : S("dd/MM/yyyy")), QString()};
