@@ -8,7 +8,9 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -66,6 +68,17 @@ inline void PrintComparisons(const MedianReporter &reporter, const char *heading
                     c.limitMs, *a < c.limitMs && ratio < c.maxRatio ? "" : "  <-- over");
     }
     std::fflush(stdout);
+}
+
+/// The repetitions a --benchmark_repetitions=N argument asks for, else `fallback`; for
+/// benchmarks registered in main, whose own repetition count would otherwise override it.
+inline int RepetitionsAsked(int argc, char **argv, int fallback)
+{
+    const std::string flag = "--benchmark_repetitions=";
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]).rfind(flag, 0) == 0)
+            return std::max(1, std::atoi(argv[i] + flag.size()));
+    return fallback;
 }
 
 /// The body of a benchmark program's main: runs the benchmarks (with a Qt application, which

@@ -11,12 +11,31 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 
 using namespace lumora;
+using S = QString;
 
 namespace {
+
+/// With LUMORA_BENCH_STEPS set, each status the backup reports is printed with the time since
+/// the one before, so the steps of the work can be weighed.
+platform::Progress stepTimes()
+{
+    if (qEnvironmentVariableIsEmpty("LUMORA_BENCH_STEPS"))
+        return platform::noProgress();
+    auto timer = std::make_shared<QElapsedTimer>();
+    auto last = std::make_shared<QString>();
+    timer->start();
+    return [timer, last](double, const QString &status) {
+        if (status == *last)
+            return;
+        std::fprintf(stderr, "  %8lld ms  %s\n", timer->restart(), qPrintable(last->isEmpty() ? S("(start)") : *last));
+        *last = status;
+    };
+}
 
 struct Fixture {
     bench::StoreFacts facts;
@@ -44,10 +63,12 @@ void BM_BackupAndVerify(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         auto out = std::make_unique<QTemporaryDir>();
+        const platform::Progress steps = stepTimes();
         state.ResumeTiming();
         const comms::BackupCheck written =
             comms::WriteBackup(*f.store, {f.copy->dataDirectory(), {}, QStringLiteral("bench"), {}},
-                               out->filePath(QStringLiteral("b/lumora-backup.zip")), bench::kBenchNow);
+                               out->filePath(QStringLiteral("b/lumora-backup.zip")), bench::kBenchNow, steps);
+        steps(1.0, S("(end)"));
         if (!written.ok)
             state.SkipWithError(qPrintable(written.message));
         state.PauseTiming();
@@ -77,15 +98,20 @@ void BM_BackupAndVerifyRawSql(benchmark::State &state)
     }
 }
 
-BENCHMARK(BM_BackupAndVerify)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->UseRealTime()
-    ->ReportAggregatesOnly(true);
-BENCHMARK(BM_BackupAndVerifyRawSql)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->UseRealTime()
-    ->ReportAggregatesOnly(true);
-
 } // namespace
 
 int main(int argc, char **argv)
 {
+    // Three runs each unless --benchmark_repetitions says otherwise (1 for the large store).
+    const int repetitions = bench::RepetitionsAsked(argc, argv, 3);
+    for (const auto &[name, body] : {std::pair{"BM_BackupAndVerify", &BM_BackupAndVerify},
+                                     std::pair{"BM_BackupAndVerifyRawSql", &BM_BackupAndVerifyRawSql}})
+        benchmark::RegisterBenchmark(name, body)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1)
+            ->Repetitions(repetitions)
+            ->UseRealTime()
+            ->ReportAggregatesOnly(true);
     return bench::RunBenchmarks(argc, argv, [](const bench::MedianReporter &r) {
         const bool large = bench::BenchScale() == demo::Scale::Large;
         bench::PrintComparisons(r, "median (SQLite; raw: sqlite3 .backup + zip)", "backup ms",

@@ -16,6 +16,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
@@ -28,6 +29,24 @@ using namespace lumora::store;
 namespace {
 
 using S = QString;
+
+/// With LUMORA_BENCH_STEPS set, each status line of the day's work is printed with the time
+/// since the one before (the archiving count's own lines are folded into their step), so the
+/// steps can be weighed.
+platform::Progress stepTimes()
+{
+    if (qEnvironmentVariableIsEmpty("LUMORA_BENCH_STEPS"))
+        return platform::noProgress();
+    auto timer = std::make_shared<QElapsedTimer>();
+    auto last = std::make_shared<QString>();
+    timer->start();
+    return [timer, last](double, const QString &status) {
+        if (status == *last || status.isEmpty() || status.startsWith(QLatin1Char(' ')))
+            return;
+        std::fprintf(stderr, "  %8lld ms  %s\n", timer->restart(), qPrintable(last->isEmpty() ? S("(start)") : *last));
+        *last = status;
+    };
+}
 
 /// Months of retention that leave about one year of the history to archive (or none).
 int retentionMonths(Store &s, bool archiveAYear)
@@ -133,10 +152,13 @@ void runDay(benchmark::State &state, bool archiveAYear, bool raw)
         state.PauseTiming();
         Run r(kept(), archiveAYear);
         state.ResumeTiming();
-        if (raw)
+        if (raw) {
             rawSql(r);
-        else
-            housekeeping::RunStartOfDay(r.ctx, platform::noProgress());
+        } else {
+            const platform::Progress steps = stepTimes();
+            housekeeping::RunStartOfDay(r.ctx, steps);
+            steps(1.0, S("(end)"));
+        }
         state.PauseTiming();
         r.store.reset();
         state.ResumeTiming();
@@ -148,15 +170,21 @@ void BM_ArchiveYearRawSql(benchmark::State &state) { runDay(state, true, true); 
 void BM_QuietDay(benchmark::State &state) { runDay(state, false, false); }
 void BM_QuietDayRawSql(benchmark::State &state) { runDay(state, false, true); }
 
-BENCHMARK(BM_ArchiveYear)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
-BENCHMARK(BM_ArchiveYearRawSql)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
-BENCHMARK(BM_QuietDay)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
-BENCHMARK(BM_QuietDayRawSql)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
-
 } // namespace
 
 int main(int argc, char **argv)
 {
+    // Three runs each unless --benchmark_repetitions says otherwise (1 for the large store).
+    const int repetitions = bench::RepetitionsAsked(argc, argv, 3);
+    for (const auto &[name, body] : {std::pair{"BM_ArchiveYear", &BM_ArchiveYear},
+                                     std::pair{"BM_ArchiveYearRawSql", &BM_ArchiveYearRawSql},
+                                     std::pair{"BM_QuietDay", &BM_QuietDay},
+                                     std::pair{"BM_QuietDayRawSql", &BM_QuietDayRawSql}})
+        benchmark::RegisterBenchmark(name, body)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1)
+            ->Repetitions(repetitions)
+            ->ReportAggregatesOnly(true);
     return bench::RunBenchmarks(argc, argv, [](const bench::MedianReporter &r) {
         bench::PrintComparisons(r, "median (SQLite)", "start of day ms",
                                 {{"start of day, a year to archive", "BM_ArchiveYear", 60000},

@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <map>
+#include <unordered_map>
 
 namespace lumora::check {
 
@@ -27,8 +28,8 @@ constexpr double kQuantityTolerance = 0.0001;
 
 class Checker {
 public:
-    Checker(Store &store, const std::function<void(const QString &)> &progress)
-        : m_store(store), m_progress(progress) {}
+    Checker(Store &store, const std::function<void(const QString &)> &progress, EngineCheck depth)
+        : m_store(store), m_progress(progress), m_depth(depth) {}
 
     CheckReport run()
     {
@@ -102,7 +103,8 @@ private:
         const QString rule = S("store integrity");
         if (m_store.isSQLite()) {
             int shown = 0;
-            for (const QVariantList &row : query(S("PRAGMA integrity_check"))) {
+            for (const QVariantList &row :
+                 query(m_depth == EngineCheck::Copy ? S("PRAGMA quick_check") : S("PRAGMA integrity_check"))) {
                 const QString text = row.value(0).toString();
                 if (text == QLatin1String("ok"))
                     continue;
@@ -179,18 +181,33 @@ private:
             fault(rule, S("…and %1 more invoices without lines").arg(shown - 20));
 
         // Each line's total and VAT are rounded to the penny on their own, as at issue.
-        std::map<int, std::pair<Money, Money>> sums;
-        for (const QVariantList &row : query(S("SELECT %1, %2, %3, %4 FROM %5")
-                                                 .arg(f(line, key), f(line, S("Quantity")), f(line, S("Unit Price")),
-                                                      f(line, S("Vat Rate Applied")), t(line)))) {
-            const double quantity = number(line, S("Quantity"), row.value(1));
-            const Money price = money(line, S("Unit Price"), row.value(2));
-            const double rate = number(line, S("Vat Rate Applied"), row.value(3));
-            const Money total = Money::fromDouble(RoundMoney(2, price.toDouble() * quantity));
-            const Money vat = Money::fromDouble(RoundMoney(2, rate / 100.0 * total.toDouble()));
-            auto &sum = sums[row.value(0).toInt()];
-            sum.first += total;
-            sum.second += vat;
+        // Read as a stream (a large history has millions of lines), keeping only the running
+        // sums; an invoice's lines mostly come together, so its sum is looked up once for them.
+        std::unordered_map<int, std::pair<Money, Money>> sums;
+        {
+            QSqlQuery q = m_store.exec(S("SELECT %1, %2, %3, %4 FROM %5")
+                                           .arg(f(line, key), f(line, S("Quantity")), f(line, S("Unit Price")),
+                                                f(line, S("Vat Rate Applied")), t(line)));
+            q.setForwardOnly(true);
+            const store::FieldDef &unitPrice = m_store.field(line, S("Unit Price"));
+            std::pair<Money, Money> *sum = nullptr;
+            int current = 0;
+            while (q.next()) {
+                const int invoice = q.value(0).toInt();
+                if (!sum || invoice != current) {
+                    current = invoice;
+                    sum = &sums[invoice];
+                }
+                const double quantity = q.value(1).toDouble();
+                const QVariant priceValue = m_store.fromStored(unitPrice, q.value(2));
+                const Money price = priceValue.isValid() ? priceValue.value<Money>() : Money();
+                const double rate = q.value(3).toDouble();
+                const Money total = Money::fromDouble(RoundMoney(2, price.toDouble() * quantity));
+                const Money vat = Money::fromDouble(RoundMoney(2, rate / 100.0 * total.toDouble()));
+                sum->first += total;
+                sum->second += vat;
+            }
+            m_store.finishRead(q);
         }
         shown = 0;
         for (const QVariantList &row : query(S("SELECT %1, %2, %3, %4 FROM %5 ORDER BY %2")
@@ -359,6 +376,7 @@ private:
 
     Store &m_store;
     std::function<void(const QString &)> m_progress;
+    EngineCheck m_depth;
     CheckReport m_report;
 };
 
@@ -366,9 +384,9 @@ private:
 
 } // namespace
 
-CheckReport CheckStore(store::Store &store, const std::function<void(const QString &)> &progress)
+CheckReport CheckStore(store::Store &store, const std::function<void(const QString &)> &progress, EngineCheck depth)
 {
-    return Checker(store, progress).run();
+    return Checker(store, progress, depth).run();
 }
 
 bool CheckReport::sound() const

@@ -43,6 +43,13 @@ struct CheckReport {
 ///  - no session or record lock of a workstation that has ended is left;
 ///  - the document and invoice counters are above every number used.
 /// Reads only; never changes the store. A store too damaged to read is a fault, not an error.
-CheckReport CheckStore(store::Store &store, const std::function<void(const QString &)> &progress = {});
+///
+/// How deep the engine's check goes: Full compares every index with its table; Copy is for a
+/// SQLite file the program has just written as a copy (a backup's snapshot), whose indexes were
+/// built from its tables as it was written, and runs SQLite's quick check of the pages, records
+/// and constraints instead (a fraction of the time on a large store).
+enum class EngineCheck { Full, Copy };
+CheckReport CheckStore(store::Store &store, const std::function<void(const QString &)> &progress = {},
+                       EngineCheck depth = EngineCheck::Full);
 
 } // namespace lumora::check

@@ -19,6 +19,9 @@
 
 #include <zip.h>
 
+#include <charconv>
+#include <cstring>
+
 namespace lumora::comms {
 
 using store::FieldDef;
@@ -84,19 +87,30 @@ private:
         case FieldType::Short:
         case FieldType::Long:
         case FieldType::AutoInc:
-        case FieldType::Money:
-            bytes = QByteArray::number(raw.toLongLong());
-            break;
+        case FieldType::Money: {
+            char digits[24];
+            const auto end = std::to_chars(digits, digits + sizeof digits, raw.toLongLong()).ptr;
+            tagged(h, digits, end - digits);
+            return;
+        }
         case FieldType::Number:
             bytes = QByteArray::number(raw.toDouble(), 'g', 17);
             break;
+        // Dates and times as text in the form they are hashed in: a SQLite store keeps them so,
+        // and a valid one is hashed as it stands instead of going through QDateTime.
         case FieldType::Date:
+            if (hashStoredText(h, raw, kDateShape))
+                return;
             bytes = m_store.fromStored(f, raw).toDate().toString(Qt::ISODate).toLatin1();
             break;
         case FieldType::Time:
+            if (hashStoredText(h, raw, kTimeShape))
+                return;
             bytes = m_store.fromStored(f, raw).toTime().toString(QStringLiteral("HH:mm:ss")).toLatin1();
             break;
         case FieldType::Timestamp:
+            if (hashStoredText(h, raw, kStampShape))
+                return;
             bytes = m_store.fromStored(f, raw).toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toLatin1();
             break;
         case FieldType::Logical:
@@ -106,11 +120,57 @@ private:
             bytes = raw.toByteArray();
             break;
         }
+        tagged(h, bytes.constData(), bytes.size());
+    }
+
+    static void tagged(quint64 &h, const char *data, qint64 n)
+    {
         const char tag = 1;
         feed(h, &tag, 1);
-        const qint64 n = bytes.size();
         feed(h, reinterpret_cast<const char *>(&n), sizeof n);
-        feed(h, bytes.constData(), bytes.size());
+        feed(h, data, n);
+    }
+
+    // The text forms: '9' a digit, anything else itself.
+    static constexpr const char *kDateShape = "9999-99-99";
+    static constexpr const char *kTimeShape = "99:99:99";
+    static constexpr const char *kStampShape = "9999-99-99 99:99:99.999";
+
+    /// Hashes a stored text that has exactly the shape and names a valid date and time, as the
+    /// typed value would be hashed; false (nothing hashed) otherwise.
+    static bool hashStoredText(quint64 &h, const QVariant &raw, const char *shape)
+    {
+        if (raw.typeId() != QMetaType::QString)
+            return false;
+        const QString text = raw.toString();
+        const qsizetype n = qsizetype(std::strlen(shape));
+        if (text.size() != n)
+            return false;
+        char latin[32];
+        for (qsizetype i = 0; i < n; ++i) {
+            const char16_t c = text.at(i).unicode();
+            if (shape[i] == '9' ? (c < u'0' || c > u'9') : c != char16_t(shape[i]))
+                return false;
+            latin[i] = char(c);
+        }
+        auto number = [&](int from, int count) {
+            int v = 0;
+            for (int i = from; i < from + count; ++i)
+                v = v * 10 + (latin[i] - '0');
+            return v;
+        };
+        const bool date = shape[4] == '-';
+        if (date && !QDate::isValid(number(0, 4), number(5, 2), number(8, 2)))
+            return false;
+        const int t = date ? 11 : 0;
+        if (n > 10 || !date) {
+            if (number(t, 2) > 23 || number(t + 3, 2) > 59 || number(t + 6, 2) > 59)
+                return false;
+        }
+        if (date && number(0, 4) == 0)
+            return false; // year 0 prints differently through QDate
+        tagged(h, latin, n);
+        return true;
     }
 
     const Store &m_store;
@@ -478,6 +538,79 @@ platform::Progress part(const platform::Progress &progress, double from, double 
     };
 }
 
+/// Reads a whole entry without keeping it: its size, or nullopt (and `error`) when it does not
+/// read back whole (libzip checks the entry's CRC, taken from the file as it was packed, at the
+/// end).
+std::optional<qint64> readThrough(zip_t *za, const QString &name, QString *error, const platform::Progress &progress)
+{
+    zip_stat_t st;
+    zip_stat_init(&st);
+    const QByteArray n = name.toUtf8();
+    if (zip_stat(za, n.constData(), 0, &st) != 0) {
+        *error = QStringLiteral("%1 is missing").arg(name);
+        return std::nullopt;
+    }
+    zip_file_t *f = zip_fopen(za, n.constData(), 0);
+    if (!f) {
+        *error = QStringLiteral("%1 cannot be read (%2)").arg(name, zipErrorText(za));
+        return std::nullopt;
+    }
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    qint64 total = 0;
+    zip_int64_t r = 0;
+    while ((r = zip_fread(f, buffer.data(), zip_uint64_t(buffer.size()))) > 0) {
+        total += r;
+        if (st.size > 0)
+            progress(double(total) / double(st.size), QStringLiteral("Checking the backup"));
+    }
+    const QString fileError = QString::fromLocal8Bit(zip_error_strerror(zip_file_get_error(f)));
+    zip_fclose(f);
+    if (r < 0) {
+        *error = QStringLiteral("%1 cannot be read (%2)").arg(name, fileError);
+        return std::nullopt;
+    }
+    return total;
+}
+
+/// The checks every backup passes once it is packed: the zip opens and is consistent, its
+/// manifest is the one written, every text file matches its size and digest, and the store
+/// entry reads back whole with the size of the snapshot and the CRC libzip took while packing
+/// it. The manifest's table sums were taken from exactly those bytes, so they hold for the
+/// packed store without reading its tables again (a backup opened later, by `backup verify` or
+/// a restore, has its tables summed again).
+QString checkPackedBackup(const QString &zipPath, const QByteArray &manifestBytes, const Manifest &m,
+                          const platform::Progress &progress)
+{
+    int code = 0;
+    zip_t *za = zip_open(QFile::encodeName(zipPath).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    if (!za)
+        return QStringLiteral("it is damaged or is not a backup (%1)").arg(zipErrorText(code));
+    struct Closer {
+        zip_t *za;
+        ~Closer() { zip_discard(za); }
+    } closer{za};
+    QString why;
+    const auto packedManifest = readEntry(za, kManifestEntry, &why);
+    if (!packedManifest)
+        return why;
+    if (*packedManifest != manifestBytes)
+        return QStringLiteral("its manifest does not read back as written");
+    for (const ArchivedFile &f : m.files) {
+        const auto bytes = readEntry(za, kFilesPrefix + f.name, &why);
+        if (!bytes)
+            return why;
+        if (bytes->size() != f.size
+            || QString::fromLatin1(QCryptographicHash::hash(*bytes, QCryptographicHash::Sha256).toHex()) != f.sha256)
+            return QStringLiteral("the file %1 does not match its manifest").arg(f.name);
+    }
+    const auto size = readThrough(za, kDatabaseEntry, &why, progress);
+    if (!size)
+        return why;
+    if (*size != m.databaseSize)
+        return QStringLiteral("its store holds %1 bytes where its manifest says %2").arg(*size).arg(m.databaseSize);
+    return {};
+}
+
 } // namespace
 
 BackupCheck VerifyBackup(const QString &zipPath, const QString &workDirectory, int knownSchemaVersion,
@@ -554,11 +687,13 @@ BackupCheck VerifyBackup(const QString &zipPath, const QString &workDirectory, i
     return check;
 }
 
-QStringList CheckBackedUpStore(const QString &workDirectory)
+QStringList CheckBackedUpStore(const QString &workDirectory, const platform::Progress &progress, bool copyJustWritten)
 {
     QStringList faults;
     auto copy = Store::open(store::StoreLocation::sqlite(workDirectory));
-    const check::CheckReport report = check::CheckStore(*copy);
+    const check::CheckReport report = check::CheckStore(
+        *copy, [&](const QString &status) { progress(-1, status); },
+        copyJustWritten ? check::EngineCheck::Copy : check::EngineCheck::Full);
     for (const check::Finding &f : report.findings)
         // A copy's registered sessions never run: that rule speaks of the live store only.
         if (f.severity == check::Finding::Severity::Fault && f.rule != S("sessions and locks"))
@@ -642,10 +777,17 @@ BackupCheck WriteBackup(Store &store, const BackupContent &content, const QStrin
     Manifest m;
     const QString snapshotDir = work.filePath(QStringLiteral("snapshot"));
     try {
-        m.tables = TakeSnapshot(store, snapshotDir, part(progress, 0, 0.35));
+        m.tables = TakeSnapshot(store, snapshotDir, part(progress, 0, 0.4));
         m.schemaVersion = store.schemaVersion();
     } catch (const StoreError &e) {
         return fail(e.message());
+    }
+    // The store check runs once, on the snapshot: what it passes is exactly what is packed.
+    QStringList faults;
+    try {
+        faults = CheckBackedUpStore(snapshotDir, part(progress, 0.4, 0.6), true);
+    } catch (const StoreError &e) {
+        faults << e.message();
     }
     const QString db = QDir(snapshotDir).filePath(QStringLiteral("lumora.db"));
     m.programVersion = content.programVersion;
@@ -706,8 +848,8 @@ BackupCheck WriteBackup(Store &store, const BackupContent &content, const QStrin
                 zip_source_free(src);
             added = false;
         } else {
-            // The fastest deflate level: a store compresses well at any level, and a nightly backup
-            // of a large store should not take longer than copying it.
+            // The fastest deflate level: a store's pages compress almost as well at 1 as at the
+            // zip program's default 6, in about a third of the time.
             zip_set_file_compression(za, zip_uint64_t(index), ZIP_CM_DEFLATE, 1);
         }
     }
@@ -719,7 +861,7 @@ BackupCheck WriteBackup(Store &store, const BackupContent &content, const QStrin
         QFile::remove(partial);
         return fail(QStringLiteral("Cannot write %1: %2").arg(partial, why));
     }
-    const platform::Progress packing = part(progress, 0.35, 0.65);
+    const platform::Progress packing = part(progress, 0.6, 0.85);
     zip_register_progress_callback_with_state(
         za, 0.02,
         [](zip_t *, double f, void *state) {
@@ -734,21 +876,14 @@ BackupCheck WriteBackup(Store &store, const BackupContent &content, const QStrin
     }
 
     // Opened again and checked before it counts as a backup.
-    BackupCheck verified = VerifyBackup(partial, work.filePath(QStringLiteral("verify")), store.catalogue().version(),
-                                        part(progress, 0.65, 1.0));
-    if (!verified.ok) {
+    const QString damaged = checkPackedBackup(partial, manifestBytes, m, part(progress, 0.85, 1.0));
+    if (!damaged.isEmpty()) {
         QFile::remove(partial);
-        return fail(verified.message);
+        return fail(QStringLiteral("The backup %1 cannot be used: %2").arg(QDir::toNativeSeparators(partial), damaged));
     }
     QString why;
     // Only books that add up make a verified backup. The copy is faithful all the same, so it is
     // kept aside, and the earlier (verified) backup is not replaced by it.
-    QStringList faults;
-    try {
-        faults = CheckBackedUpStore(work.filePath(QStringLiteral("verify")));
-    } catch (const StoreError &e) {
-        faults << e.message();
-    }
     if (!faults.isEmpty()) {
         result.storeFaults = faults;
         result.manifest = m;
@@ -764,6 +899,7 @@ BackupCheck WriteBackup(Store &store, const BackupContent &content, const QStrin
         QFile::remove(partial);
         return fail(why);
     }
+    progress(1.0, QString());
     result.ok = true;
     result.manifest = m;
     return result;

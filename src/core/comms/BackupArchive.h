@@ -113,7 +113,12 @@ BackupCheck VerifyBackup(const QString &zipPath, const QString &workDirectory, i
 
 /// Runs the store check over a store unpacked from a backup (`workDirectory`/lumora.db) and
 /// returns its faults, one line each; empty when the books add up.
-QStringList CheckBackedUpStore(const QString &workDirectory);
+/// `copyJustWritten`: the store is the snapshot this program has just written, whose indexes
+/// were built from its tables as it was written; the engine's quick check then stands for its
+/// full one.
+QStringList CheckBackedUpStore(const QString &workDirectory,
+                               const platform::Progress &progress = platform::noProgress(),
+                               bool copyJustWritten = false);
 
 /// The text saying a backup's store fails its check, naming the first faults.
 QString StoreFailsCheckMessage(const QStringList &faults);

@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QSet>
 #include <QSqlQuery>
 #include <QTextStream>
 
@@ -283,8 +284,10 @@ int ArchiveHistory(Store &store, QDate today, const std::function<void(int)> &af
     const QString headCols = columns(store, S("Histhead")), lineCols = columns(store, S("HistLine"));
     const QString lineInv = store.f(S("HistLine"), S("Invoice #")), lineNo = store.f(S("HistLine"), S("Line #"));
     int moved = 0;
-    constexpr int kBatch = 1000;
-    while (toGo > 0) {
+    // Batches large enough that the statements and commits are few, small enough that one
+    // transaction stays short for the other workstations.
+    constexpr int kBatch = 5000;
+    for (;;) {
         // Straight off the date index: the order within the old invoices does not matter.
         QSqlQuery pick = store.exec(S("SELECT %1 FROM %2 WHERE %3 < ? LIMIT %4")
                                         .arg(inv, store.t(S("Histhead")), date)
@@ -312,24 +315,22 @@ int ArchiveHistory(Store &store, QDate today, const std::function<void(int)> &af
         store.exec(S("DELETE FROM %1 WHERE %2 %5 AND EXISTS (SELECT 1 FROM %3 a WHERE a.%2 = %1.%2 AND a.%4 = %1.%4)")
                        .arg(store.t(S("HistLine")), lineInv, store.t(S("ArchLine")), lineNo, in),
                    numbers);
-        store.exec(S("DELETE FROM %1 WHERE %2 %5 AND EXISTS (SELECT 1 FROM %3 a WHERE a.%2 = %1.%2) "
-                     "AND NOT EXISTS (SELECT 1 FROM %4 l WHERE l.%6 = %1.%2)")
-                       .arg(store.t(S("Histhead")), inv, store.t(S("ArchHead")), store.t(S("HistLine")), in, lineInv),
-                   numbers);
+        const int headersLeft =
+            store.run(S("DELETE FROM %1 WHERE %2 %5 AND EXISTS (SELECT 1 FROM %3 a WHERE a.%2 = %1.%2) "
+                        "AND NOT EXISTS (SELECT 1 FROM %4 l WHERE l.%6 = %1.%2)")
+                          .arg(store.t(S("Histhead")), inv, store.t(S("ArchHead")), store.t(S("HistLine")), in, lineInv),
+                      numbers);
         for (int i = 0; i < int(numbers.size()); ++i) {
-            --toGo;
+            toGo = std::max(0, toGo - 1);
             ++moved;
             if (afterInvoice)
                 afterInvoice(toGo);
         }
         tx.commit();
-        // A header that could not leave history (its lines stayed) is not picked again.
-        QSqlQuery left = store.exec(S("SELECT COUNT(*) FROM %1 WHERE %2 < ?").arg(store.t(S("Histhead")), date), {before});
-        const int remaining = left.next() ? left.value(0).toInt() : 0;
-        store.finishRead(left);
-        if (remaining >= toGo + int(numbers.size()))
+        // A batch of which no header could leave history (their lines stayed) would be picked
+        // again: the work stops there rather than go round.
+        if (headersLeft == 0)
             break;
-        toGo = remaining;
     }
     return moved;
 }
@@ -537,12 +538,20 @@ void recountAllocations(AppContext &ctx, const QString &netReport, QDate today)
     QSqlQuery stale = store.exec(S("SELECT %1 FROM %2 WHERE %3 IS NOT NULL AND %3 <> 0")
                                      .arg(store.f(S("Stock"), S("Part ID")), store.t(S("Stock")), store.f(S("Stock"), S("Allocated"))));
     QStringList parts;
-    while (stale.next())
-        parts << stale.value(0).toString();
+    QSet<QString> listed;
+    while (stale.next()) {
+        const QString id = stale.value(0).toString();
+        if (!listed.contains(id)) {
+            listed.insert(id);
+            parts << id;
+        }
+    }
     store.finishRead(stale);
     for (const auto &[id, qty] : held)
-        if (!parts.contains(id))
+        if (!listed.contains(id)) {
+            listed.insert(id);
             parts << id;
+        }
 
     stock::StockLevels levels(store, *ctx.clock, ctx.settings ? ctx.settings->computerName : QString());
     QStringList report{S("STOCK ALLOCATED to INVOICES on ") + today.toString(ctx.settings ? ctx.settings->dateFormat : S("dd/MM/yyyy")), QString()};
@@ -661,9 +670,48 @@ void TakeOpenStockSnapshot(Store &store)
     tx.commit();
 }
 
+namespace {
+
+/// A larger page cache for the day's work on SQLite (the archive move and the trims touch many
+/// index pages of a large store), set back to what it was when the work ends.
+class LargerPageCache {
+public:
+    explicit LargerPageCache(Store &store) : m_store(store)
+    {
+        if (!store.isSQLite())
+            return;
+        try {
+            QSqlQuery q = store.exec(S("PRAGMA cache_size"));
+            if (q.next())
+                m_before = q.value(0);
+            store.finishRead(q);
+            store.exec(S("PRAGMA cache_size=-131072")); // 128 MB
+        } catch (const store::StoreError &) {
+            m_before = QVariant();
+        }
+    }
+    ~LargerPageCache()
+    {
+        if (!m_before.isValid())
+            return;
+        try {
+            m_store.exec(S("PRAGMA cache_size=%1").arg(m_before.toLongLong()));
+        } catch (const store::StoreError &) {
+            // the connection is gone; nothing to set back
+        }
+    }
+
+private:
+    Store &m_store;
+    QVariant m_before;
+};
+
+} // namespace
+
 void RunStartOfDay(AppContext &ctx, const platform::Progress &progress)
 {
     Store &store = *ctx.store;
+    const LargerPageCache cache(store);
     const QDateTime now = ctx.clock->now();
     const QDate today = now.date();
     const AppSettings empty;
