@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The first start of the day on a demo store: once with a year of issued invoices to archive and
-// once on a day with nothing to archive, each beside the raw SQL that does the same table work in
+// The start of the day on a demo store: its first ever, once with a year of issued invoices to
+// archive and once with nothing to archive, and an ordinary next day after a start of day ran
+// (nothing to archive, little to trim), each beside the raw SQL that does the same table work in
 // one transaction. Each run works on a fresh copy of the kept store (the copy is not timed).
 // LUMORA_BENCH_SCALE=large gives the store of 600,000 issued invoices.
 #include "DemoStore.h"
@@ -146,11 +147,18 @@ QString kept()
     return dir;
 }
 
-void runDay(benchmark::State &state, bool archiveAYear, bool raw)
+/// `settled`: the store has had its start of day yesterday (run untimed first), so the day
+/// timed is an ordinary next day rather than the demo store's first housekeeping ever.
+void runDay(benchmark::State &state, bool archiveAYear, bool raw, bool settled = false)
 {
     for (auto _ : state) {
         state.PauseTiming();
         Run r(kept(), archiveAYear);
+        if (settled) {
+            r.clock.set(bench::kBenchNow.addDays(-1));
+            housekeeping::RunStartOfDay(r.ctx, platform::noProgress());
+            r.clock.set(bench::kBenchNow);
+        }
         state.ResumeTiming();
         if (raw) {
             rawSql(r);
@@ -169,6 +177,8 @@ void BM_ArchiveYear(benchmark::State &state) { runDay(state, true, false); }
 void BM_ArchiveYearRawSql(benchmark::State &state) { runDay(state, true, true); }
 void BM_QuietDay(benchmark::State &state) { runDay(state, false, false); }
 void BM_QuietDayRawSql(benchmark::State &state) { runDay(state, false, true); }
+void BM_NextQuietDay(benchmark::State &state) { runDay(state, false, false, true); }
+void BM_NextQuietDayRawSql(benchmark::State &state) { runDay(state, false, true, true); }
 
 } // namespace
 
@@ -179,7 +189,9 @@ int main(int argc, char **argv)
     for (const auto &[name, body] : {std::pair{"BM_ArchiveYear", &BM_ArchiveYear},
                                      std::pair{"BM_ArchiveYearRawSql", &BM_ArchiveYearRawSql},
                                      std::pair{"BM_QuietDay", &BM_QuietDay},
-                                     std::pair{"BM_QuietDayRawSql", &BM_QuietDayRawSql}})
+                                     std::pair{"BM_QuietDayRawSql", &BM_QuietDayRawSql},
+                                     std::pair{"BM_NextQuietDay", &BM_NextQuietDay},
+                                     std::pair{"BM_NextQuietDayRawSql", &BM_NextQuietDayRawSql}})
         benchmark::RegisterBenchmark(name, body)
             ->Unit(benchmark::kMillisecond)
             ->Iterations(1)
@@ -188,7 +200,8 @@ int main(int argc, char **argv)
     return bench::RunBenchmarks(argc, argv, [](const bench::MedianReporter &r) {
         bench::PrintComparisons(r, "median (SQLite)", "start of day ms",
                                 {{"start of day, a year to archive", "BM_ArchiveYear", 60000},
-                                 {"start of day, nothing to archive", "BM_QuietDay", 10000}},
+                                 {"start of day, nothing to archive (first ever)", "BM_QuietDay", 10000},
+                                 {"start of day, nothing to archive (the next day)", "BM_NextQuietDay", 10000}},
                                 1);
     });
 }
