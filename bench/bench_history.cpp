@@ -200,13 +200,14 @@ void BM_OpenWindow(benchmark::State &state)
 void BM_OpenGridRawSql(benchmark::State &state)
 {
     Fixture &f = fixture();
-    QSqlQuery names(f.store->database()), saleTypes(f.store->database()), newest(f.store->database());
-    // The grid shows the payment and sale-type names, so both lists are read as it opens.
-    names.prepare(QStringLiteral("SELECT \"Payment #\", \"Pay Method\" FROM \"Payment\""));
-    saleTypes.prepare(QStringLiteral("SELECT \"Sale #\", \"Sale Type\" FROM \"SaleType\""));
-    newest.prepare(QStringLiteral("SELECT \"_id\", \"CustomerName\" FROM \"Histhead\" ORDER BY \"Invoice No\" DESC LIMIT 1"));
-    RawScreen screen(*f.store, QStringLiteral("\"CustomerName\" COLLATE NOCASE"), false);
     for (auto _ : state) {
+        // A window that opens prepares its statements then, as the program's grid does.
+        QSqlQuery names(f.store->database()), saleTypes(f.store->database()), newest(f.store->database());
+        // The grid shows the payment and sale-type names, so both lists are read as it opens.
+        names.prepare(QStringLiteral("SELECT \"Payment #\", \"Pay Method\" FROM \"Payment\""));
+        saleTypes.prepare(QStringLiteral("SELECT \"Sale #\", \"Sale Type\" FROM \"SaleType\""));
+        newest.prepare(QStringLiteral("SELECT \"_id\", \"CustomerName\" FROM \"Histhead\" ORDER BY \"Invoice No\" DESC LIMIT 1"));
+        RawScreen screen(*f.store, QStringLiteral("\"CustomerName\" COLLATE NOCASE"), false);
         names.exec();
         drain(names);
         saleTypes.exec();
