@@ -163,7 +163,7 @@ private Q_SLOTS:
         QFETCH(QString, path);
         ScriptedPrompter p;
         auto w = makeWindow(p);
-        p.expectInform(u"Sorry this feature is still in development"_s);
+        p.expectInform(u"This function is not available on this workstation"_s);
         w->action(path)->trigger();
         QVERIFY(p.verifyDone());
         // Another area plugs its window in.

@@ -13,7 +13,7 @@ using S = QString;
 
 QString NotYetAvailableMessage()
 {
-    return S("Sorry this feature is still in development");
+    return S("This function is not available on this workstation");
 }
 
 void NotYetAvailable(platform::Prompter &prompter)

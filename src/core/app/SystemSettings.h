@@ -19,7 +19,9 @@ class Store;
 
 namespace lumora {
 
-/// The message of a menu entry whose feature is not there yet (NotYetAvailable).
+/// The message of an entry whose window or service this program was started without (a
+/// workstation or a test that wires only part of the system); every entry of the full program is
+/// connected.
 QString NotYetAvailableMessage();
 /// NotYetAvailable: shows NotYetAvailableMessage().
 void NotYetAvailable(platform::Prompter &prompter);

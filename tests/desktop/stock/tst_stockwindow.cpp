@@ -65,7 +65,7 @@ private Q_SLOTS:
         line("Description")->setText(QStringLiteral("front pads"));
 
         // buttons of features to come say so
-        f.prompter.expectInform(QStringLiteral("Sorry this feature is still in development"));
+        f.prompter.expectInform(QStringLiteral("This function is not available on this workstation"));
         for (QPushButton *b : w.findChildren<QPushButton *>())
             if (b->text() == QLatin1String("Part Notes"))
                 b->click();

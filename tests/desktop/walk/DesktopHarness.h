@@ -32,8 +32,8 @@ class Wiring;
 
 namespace lumora::test {
 
-/// The text every entry of a feature not built yet shows.
-inline const QString kInDevelopment = QStringLiteral("Sorry this feature is still in development");
+/// The text an entry shows when nothing is connected to it (none in the full program).
+inline const QString kInDevelopment = QStringLiteral("This function is not available on this workstation");
 
 /// A window or message the watchdog saw come up.
 struct SeenModal {
