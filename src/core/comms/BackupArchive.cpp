@@ -450,22 +450,30 @@ QString zipErrorText(zip_t *za)
     return QString::fromLocal8Bit(zip_error_strerror(zip_get_error(za)));
 }
 
+/// Opens an entry for reading with its stored size in `st`; nullptr (and `error`) when it is
+/// missing or cannot be opened.
+zip_file_t *openEntry(zip_t *za, const QString &name, zip_stat_t &st, QString *error)
+{
+    zip_stat_init(&st);
+    const QByteArray n = name.toUtf8();
+    if (zip_stat(za, n.constData(), 0, &st) != 0) {
+        *error = QStringLiteral("%1 is missing").arg(name);
+        return nullptr;
+    }
+    zip_file_t *f = zip_fopen(za, n.constData(), 0);
+    if (!f)
+        *error = QStringLiteral("%1 cannot be read (%2)").arg(name, zipErrorText(za));
+    return f;
+}
+
 /// Reads a whole entry; nullopt (and `error`) when it is missing or does not read back whole
 /// (libzip checks the entry's CRC as it reaches the end).
 std::optional<QByteArray> readEntry(zip_t *za, const QString &name, QString *error)
 {
     zip_stat_t st;
-    zip_stat_init(&st);
-    const QByteArray n = name.toUtf8();
-    if (zip_stat(za, n.constData(), 0, &st) != 0) {
-        *error = QStringLiteral("%1 is missing").arg(name);
+    zip_file_t *f = openEntry(za, name, st, error);
+    if (!f)
         return std::nullopt;
-    }
-    zip_file_t *f = zip_fopen(za, n.constData(), 0);
-    if (!f) {
-        *error = QStringLiteral("%1 cannot be read (%2)").arg(name, zipErrorText(za));
-        return std::nullopt;
-    }
     QByteArray out(qsizetype(st.size), Qt::Uninitialized);
     qsizetype got = 0;
     while (got < out.size()) {
@@ -544,17 +552,9 @@ platform::Progress part(const platform::Progress &progress, double from, double 
 std::optional<qint64> readThrough(zip_t *za, const QString &name, QString *error, const platform::Progress &progress)
 {
     zip_stat_t st;
-    zip_stat_init(&st);
-    const QByteArray n = name.toUtf8();
-    if (zip_stat(za, n.constData(), 0, &st) != 0) {
-        *error = QStringLiteral("%1 is missing").arg(name);
+    zip_file_t *f = openEntry(za, name, st, error);
+    if (!f)
         return std::nullopt;
-    }
-    zip_file_t *f = zip_fopen(za, n.constData(), 0);
-    if (!f) {
-        *error = QStringLiteral("%1 cannot be read (%2)").arg(name, zipErrorText(za));
-        return std::nullopt;
-    }
     QByteArray buffer(1 << 20, Qt::Uninitialized);
     qint64 total = 0;
     zip_int64_t r = 0;
