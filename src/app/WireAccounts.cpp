@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "WireAccounts.h"
+#include "ProgramServices.h"
 
 #include "accounts/AccountsWindows.h"
 #include "app/ActivityLog.h"
@@ -27,17 +28,13 @@ struct AccountsParts {
 void WireAccounts(desktop::MainWindow &window, customers::CustomerContext *customers)
 {
     const AppContext &app = window.services().ctx;
-    if (!app.store || !app.prompter || !app.clock)
+    std::optional<Services> program = ProgramServices(app);
+    if (!program)
         return;
     auto held = std::make_shared<AccountsParts>();
-    held->ctx = std::make_unique<history::HistoryContext>(*app.store, *app.prompter, *app.clock);
+    held->ctx = std::make_unique<history::HistoryContext>(*program);
     history::HistoryContext &ctx = *held->ctx;
-    ctx.sessions = app.sessions;
     ctx.registry = app.registry;
-    if (ActivityLog *log = app.log) {
-        ctx.log = [log](const QString &entry) { log->write(entry); };
-        ctx.logAlways = [log](const QString &entry) { log->writeAlways(entry); };
-    }
     if (const AppSettings *settings = app.settings) {
         ctx.reportsDirectory = settings->dirs.reports;
         ctx.currencySymbol = QString(settings->currencySymbol);

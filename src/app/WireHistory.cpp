@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "WireHistory.h"
+#include "ProgramServices.h"
 
 #include "app/ActivityLog.h"
 #include "app/BranchData.h"
@@ -52,19 +53,14 @@ std::function<void(const QString &, const QString &)> SalesHistoryOpener(desktop
 std::shared_ptr<void> WireHistory(desktop::MainWindow &window, const HistoryHandOver &parts)
 {
     const AppContext &app = window.services().ctx;
-    if (!app.store || !app.prompter || !app.clock)
+    const std::optional<Services> program = ProgramServices(window);
+    if (!program)
         return {};
     auto held = std::make_shared<HistoryParts>();
-    held->ctx = std::make_unique<history::HistoryContext>(*app.store, *app.prompter, *app.clock);
+    held->ctx = std::make_unique<history::HistoryContext>(*program);
     history::HistoryContext &ctx = *held->ctx;
-    ctx.sessions = app.sessions;
     ctx.registry = app.registry;
     ctx.protect = app.store->location().protectedFiles();
-    if (ActivityLog *log = app.log) {
-        ctx.log = [log](const QString &entry) { log->write(entry); };
-        ctx.logAlways = [log](const QString &entry) { log->writeAlways(entry); };
-    }
-    ctx.askPassword = [&window] { return window.askSystemPassword(); };
     if (platform::Shell *shell = app.shell)
         ctx.view = [shell](const QString &path) { shell->openWithShell(path); };
     ctx.viewAndWait = [&window](const QString &path) { desktop::ViewTextFileAndWait(&window, path); };
@@ -100,7 +96,7 @@ std::shared_ptr<void> WireHistory(desktop::MainWindow &window, const HistoryHand
         print::ReportContext context;
         context.now = ctx.clock.now();
         context.dateFormat = ctx.dateFormat;
-        desktop::PreviewReport(report, context, ctx.log, ctx.store.location().protectedFiles(), &window);
+        desktop::PreviewReport(report, context, ctx.lineLog(), ctx.store.location().protectedFiles(), &window);
     };
     s.makeJobTemplate = parts.makeJobTemplate;
     // The field selector comes with its own area.

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "WireJobs.h"
+#include "ProgramServices.h"
 
 #include "app/ActivityLog.h"
 #include "app/Settings.h"
@@ -34,17 +35,14 @@ JobsWiring wireJobs(desktop::MainWindow &window, sales::InDevelopmentSalesWindow
                     desktop::InvoiceEditorServices &editor, customers::CustomerContext &customers)
 {
     const AppContext &app = window.services().ctx;
-    if (!app.store || !app.prompter || !app.clock || !app.waiter)
+    const std::optional<Services> program = ProgramServices(window);
+    if (!program || !app.waiter)
         return {};
     auto held = std::make_shared<JobParts>();
-    held->ctx = std::make_unique<jobs::JobContext>(*app.store, *app.prompter, *app.clock, *app.waiter);
+    held->ctx = std::make_unique<jobs::JobContext>(*program);
     jobs::JobContext &ctx = *held->ctx;
-    ctx.sessions = app.sessions;
     ctx.registry = app.registry;
     ctx.shell = app.shell;
-    if (ActivityLog *log = app.log)
-        ctx.log = [log](const QString &entry) { log->write(entry); };
-    ctx.askSystemPassword = [&window] { return window.askSystemPassword(); };
     ctx.stockLevelReview = editor.stockLevelReview;
     held->services = std::make_unique<desktop::JobWindowServices>(ctx);
     desktop::JobWindowServices &s = *held->services;
@@ -67,7 +65,7 @@ JobsWiring wireJobs(desktop::MainWindow &window, sales::InDevelopmentSalesWindow
         context.now = ctx.clock.now();
         if (const AppSettings *settings = window.services().ctx.settings)
             context.dateFormat = settings->dateFormat;
-        desktop::PreviewReport(report, context, ctx.log, ctx.store.location().protectedFiles(), &window);
+        desktop::PreviewReport(report, context, ctx.lineLog(), ctx.store.location().protectedFiles(), &window);
     };
 
     // The main window's Jobs: a job goes onto a new estimate, which the list then opens.

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "WirePrices.h"
+#include "ProgramServices.h"
 
 #include "app/ActivityLog.h"
 #include "app/Helpers.h"
@@ -45,11 +46,9 @@ void run(platform::Prompter &prompter, const std::function<void()> &work)
 void wirePrices(desktop::MainWindow &window, stock::StockContext &stock)
 {
     const AppContext &app = window.services().ctx;
-    auto ctx = std::make_shared<prices::PriceContext>(
-        prices::PriceContext{stock.store, stock.prompter, stock.clock, app.sessions, {}, {}, {}, {}, platform::noProgress(), {}});
-    if (ActivityLog *log = app.log)
-        ctx->log = [log](const QString &entry) { log->write(entry); };
-    ctx->askPassword = [&window] { return window.askSystemPassword(); };
+    // The price maintenance works on the same services as the stock windows.
+    auto ctx = std::make_shared<prices::PriceContext>(stock.services());
+    ctx->sessions = app.sessions;
     bool viewingStation = false;
     if (const AppSettings *settings = app.settings) {
         ctx->dataDirectory = settings->dirs.data;

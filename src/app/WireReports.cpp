@@ -61,7 +61,7 @@ struct ReportParts {
     {
         desktop::ActivityLog log;
         if (logPrinting)
-            log = stock.log;
+            log = stock.lineLog();
         desktop::PreviewReport(report, reportContext(), log, store().location().protectedFiles(), &window);
     }
 

@@ -2,6 +2,7 @@
 
 
 #include "WireStockLevels.h"
+#include "ProgramServices.h"
 
 #include "app/ActivityLog.h"
 #include "app/Settings.h"
@@ -27,12 +28,10 @@ StockLevelWiring WireStockLevels(desktop::MainWindow &window, const StockLevelHa
 {
     StockLevelWiring out;
     const AppContext &app = window.services().ctx;
-    if (!app.store || !app.prompter || !app.clock)
+    const std::optional<Services> program = ProgramServices(window);
+    if (!program)
         return out;
-    auto ctx = std::make_shared<stocklevels::StockLevelContext>(*app.store, *app.prompter, *app.clock);
-    ctx->sessions = app.sessions;
-    if (ActivityLog *log = app.log)
-        ctx->log = [log](const QString &entry) { log->write(entry); };
+    auto ctx = std::make_shared<stocklevels::StockLevelContext>(*program);
     if (const AppSettings *settings = app.settings) {
         ctx->months = settings->movementMonths;
         ctx->computerName = settings->computerName;
@@ -56,7 +55,7 @@ StockLevelWiring WireStockLevels(desktop::MainWindow &window, const StockLevelHa
         print::ReportContext context;
         context.now = c->clock.now();
         context.dateFormat = c->dateFormat;
-        desktop::PreviewReport(report, context, c->log, c->store.location().protectedFiles(), &window);
+        desktop::PreviewReport(report, context, c->lineLog(), c->store.location().protectedFiles(), &window);
     };
     if (parts.stock && parts.stockServices) {
         stock::StockContext *sc = parts.stock;

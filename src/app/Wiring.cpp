@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Wiring.h"
+#include "ProgramServices.h"
 #include "WireAccounts.h"
 #include "WireComms.h"
 #include "WireDatabank.h"
@@ -125,17 +126,14 @@ Wiring::Wiring(desktop::MainWindow &window) : m(std::make_unique<Parts>())
     platform::Registry &registry = *ctx.registry;
     const platform::Clock &clock = *ctx.clock;
     auto askPassword = [&window] { return window.askSystemPassword(); };
+    // Every area's context and the windows' services start from the same program services.
+    const Services program = *ProgramServices(window);
 
     // The open-invoice list is the middle of the main window.
     sales::InvoiceData(store, clock).openingHousekeeping();
     // Parts and stock: the part search picks what is sold.
-    m->stockContext = std::make_unique<stock::StockContext>(
-        stock::StockContext{store, prompter, clock, *ctx.waiter, ctx.sessions, {}, {}, {}, true, {}});
+    m->stockContext = std::make_unique<stock::StockContext>(program);
     stock::StockContext &sc = *m->stockContext;
-    sc.sessions = ctx.sessions;
-    sc.askPassword = askPassword;
-    if (ActivityLog *log = ctx.log)
-        sc.log = [log](const QString &entry) { log->write(entry); };
     stock::SearchSettings searchSettings;
     desktop::StockWindowServices stockServices;
     stockServices.shell = ctx.shell;
@@ -158,22 +156,17 @@ Wiring::Wiring(desktop::MainWindow &window) : m(std::make_unique<Parts>())
 
     m->salesWindows = std::make_unique<sales::InDevelopmentSalesWindows>(prompter);
     // Invoices, estimates and job sheets go to the printer (or a PDF when there is none).
-    desktop::DocumentPrinterServices printing(store, prompter, clock, registry);
+    desktop::DocumentPrinterServices printing(program, registry);
     if (ctx.settings) {
         printing.reportsDirectory = ctx.settings->dirs.reports;
         printing.picturesDirectory = ctx.settings->dirs.sharedStock;
         printing.currencySymbol = QString(ctx.settings->currencySymbol);
         printing.dateFormat = ctx.settings->dateFormat;
     }
-    if (ActivityLog *log = ctx.log)
-        printing.log = [log](const QString &entry) { log->write(entry); };
     m->documentPrinter = std::make_unique<desktop::DesktopDocumentPrinter>(printing, &window);
     // The invoice editor; what it needs of the list and the customer windows is set below.
-    desktop::InvoiceEditorServices editorServices(store, prompter, clock, *ctx.waiter);
-    editorServices.sessions = ctx.sessions;
+    desktop::InvoiceEditorServices editorServices(program);
     editorServices.registry = &registry;
-    if (ActivityLog *log = ctx.log)
-        editorServices.log = [log](const QString &entry) { log->write(entry); };
     if (ctx.settings) {
         editorServices.currencySymbol = ctx.settings->currencySymbol;
         editorServices.computerName = ctx.settings->computerName;
@@ -198,8 +191,7 @@ Wiring::Wiring(desktop::MainWindow &window) : m(std::make_unique<Parts>())
     }
     m->editor = std::make_unique<desktop::DesktopInvoiceEditor>(editorServices, &window);
     m->openInvoices = std::make_unique<sales::OpenInvoiceList>(sales::OpenInvoiceList::Services{
-        store, registry, prompter, clock, *ctx.waiter, ctx.sessions, *m->editor, *m->partPicker,
-        *m->salesWindows, *m->documentPrinter, editorServices.log});
+        program, registry, *m->editor, *m->partPicker, *m->salesWindows, *m->documentPrinter});
     auto *list = new desktop::OpenInvoiceListWidget(*m->openInvoices, prompter, clock, &window);
     {
         sales::OpenInvoiceList *openInvoices = m->openInvoices.get();
@@ -262,16 +254,12 @@ Wiring::Wiring(desktop::MainWindow &window) : m(std::make_unique<Parts>())
 
     // Customers.
     m->cards = std::make_unique<platform::CardVault>(registry);
-    m->customerContext = std::make_unique<customers::CustomerContext>(store, prompter, clock, *ctx.waiter);
+    m->customerContext = std::make_unique<customers::CustomerContext>(program);
     customers::CustomerContext &cc = *m->customerContext;
-    cc.sessions = ctx.sessions;
     cc.shell = ctx.shell;
     cc.cards = m->cards.get();
-    cc.askSystemPassword = askPassword;
     if (ctx.settings)
         cc.reportsDirectory = ctx.settings->dirs.reports;
-    if (ActivityLog *log = ctx.log)
-        cc.log = [log](const QString &entry, bool always) { always ? log->writeAlways(entry) : log->write(entry); };
     auto openCustomers = [&window, &cc] { desktop::OpenCustomerSearch(&window, cc); };
     window.setHandler(QStringLiteral("Hot keys/Customers"), openCustomers);
     window.setHandler(QStringLiteral("&Reports/&Customers"), [&window, &cc] { desktop::OpenCustomerReports(&window, cc); });
@@ -339,14 +327,10 @@ Wiring::Wiring(desktop::MainWindow &window) : m(std::make_unique<Parts>())
 
     m->stockLevels = WireStockLevels(window, {m->editor.get(), m->openInvoices.get(), &sc, &stockServices});
     // Purchasing: the order manager and the suppliers.
-    m->purchasingContext = std::make_unique<purchasing::PurchasingContext>(store, prompter, clock, *ctx.waiter);
+    m->purchasingContext = std::make_unique<purchasing::PurchasingContext>(program);
     purchasing::PurchasingContext &pc = *m->purchasingContext;
-    pc.sessions = ctx.sessions;
-    pc.askPassword = askPassword;
     pc.shell = ctx.shell;
     pc.vault = m->cards.get();
-    if (ActivityLog *log = ctx.log)
-        pc.log = [log](const QString &entry) { log->write(entry); };
     if (ctx.settings) {
         pc.reportsDirectory = ctx.settings->dirs.reports;
         pc.netReportDirectory = ctx.settings->dirs.netReport;
@@ -407,7 +391,7 @@ Wiring::Wiring(desktop::MainWindow &window) : m(std::make_unique<Parts>())
             context.dateFormat = settings->dateFormat;
         }
         if (const auto report = stock::StockAdjustmentReport(sc, request))
-            desktop::PreviewReport(*report, context, sc.log, sc.store.location().protectedFiles(), &window);
+            desktop::PreviewReport(*report, context, sc.lineLog(), sc.store.location().protectedFiles(), &window);
     });
 
     // History: issued invoices, payments and sales history.

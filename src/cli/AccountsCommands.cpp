@@ -40,15 +40,11 @@ struct AccountsRun {
                           const auto system = store->first(S("System"));
                           return system && system->logical(S("Log File"));
                       }),
-          ctx(*admin.store, *admin.prompter, *admin.clock)
+          ctx(admin.services())
     {
         ctx.registry = admin.registry;
-        ctx.logAlways = [this](const QString &entry) {
-            activityLog.writeAlways(entry);
-            logged.append(entry);
-        };
-        ctx.log = [this](const QString &entry) {
-            activityLog.write(entry);
+        ctx.log = [this](const QString &entry, bool always) {
+            always ? activityLog.writeAlways(entry) : activityLog.write(entry);
             logged.append(entry);
         };
         const QString symbol = QLocale().currencySymbol();

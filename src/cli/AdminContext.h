@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "app/Services.h"
 #include "platform/Clock.h"
 #include "platform/ConsolePrompter.h"
 #include "store/Store.h"
@@ -48,6 +49,10 @@ struct AdminContext {
     platform::ConsolePrompter *prompter = nullptr;
     platform::Waiter *waiter = nullptr;
     platform::Registry *registry = nullptr;
+
+    /// The services every command's contexts start from: the store, the console's questions, the
+    /// clock and the waiter. Record locks and the activity log are each command's own.
+    Services services() const { return Services(*store, *prompter, *clock, *waiter); }
 
     QString option(const QString &name) const { return parser->value(name); }
     bool isSet(const QString &name) const { return parser->isSet(name); }

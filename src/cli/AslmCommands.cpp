@@ -39,12 +39,12 @@ struct AslmRun {
                           const auto system = store->first(S("System"));
                           return system && system->logical(S("Log File"));
                       }),
-          ctx(*admin.store, *admin.prompter, *admin.clock)
+          ctx(admin.services())
     {
         ctx.sessions = &sessions;
         ctx.months = MovementHistoryMonths(*admin.store, admin.clock->today());
         ctx.computerName = platform::ComputerName();
-        ctx.log = [this](const QString &entry) {
+        ctx.log = [this](const QString &entry, bool) {
             activityLog.write(entry);
             logged.append(entry);
         };

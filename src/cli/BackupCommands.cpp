@@ -161,7 +161,7 @@ int cmdBackup(AdminContext &c)
     ActivityLog log(logConfigOf(c, dirs), *c.clock, *c.waiter, [] { return true; });
 
     comms::BackupContext ctx(*store, *c.prompter, *c.clock, *c.registry);
-    ctx.log = [&log](const QString &line) { log.writeAlways(line); };
+    ctx.log = [&log](const QString &line, bool) { log.writeAlways(line); };
     ctx.dataDirectory = dirs.data;
     ctx.reportsDirectory = dirs.reports;
     ctx.dataHome = dataHome();

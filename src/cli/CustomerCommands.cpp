@@ -63,7 +63,7 @@ struct CustomerRun {
                           return system && system->logical(QStringLiteral("Log File"));
                       }),
           vault(*admin.registry),
-          ctx{*admin.store, *admin.prompter, *admin.clock, *admin.waiter}
+          ctx(admin.services())
     {
         ctx.sessions = &sessions;
         ctx.reportsDirectory = reportsDirectory(admin);
@@ -75,7 +75,7 @@ struct CustomerRun {
                 activityLog.write(entry);
             logged.append(entry);
         };
-        ctx.askSystemPassword = [this] { return AccessPasswordFromStdin(c); };
+        ctx.askPassword = [this] { return AccessPasswordFromStdin(c); };
     }
 
 

@@ -137,7 +137,7 @@ databank::DatabankContext contextOf(AdminContext &c, Setup &s, const platform::C
     ctx.dialUp = databank::CommandDialUp(ctx.settings);
     ActivityLog *log = s.log.get();
     Output *out = c.out;
-    ctx.log = [log, out](const QString &line) {
+    ctx.log = [log, out](const QString &line, bool) {
         log->write(line);
         out->line(line);
     };

@@ -56,10 +56,10 @@ struct GoodsRun {
                           const auto system = store->first(S("System"));
                           return system && system->logical(S("Log File"));
                       }),
-          ctx(*admin.store, *admin.prompter, *admin.clock, *admin.waiter)
+          ctx(admin.services())
     {
         ctx.sessions = &sessions;
-        ctx.log = [this](const QString &entry) {
+        ctx.log = [this](const QString &entry, bool) {
             activityLog.write(entry);
             logged.append(entry);
         };

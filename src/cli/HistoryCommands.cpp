@@ -55,17 +55,13 @@ struct HistoryRun {
                           const auto system = store->first(S("System"));
                           return system && system->logical(S("Log File"));
                       }),
-          ctx(*admin.store, *admin.prompter, *admin.clock)
+          ctx(admin.services())
     {
         ctx.sessions = &sessions;
         ctx.registry = admin.registry;
         ctx.protect = admin.store->location().protectedFiles();
-        ctx.logAlways = [this](const QString &entry) {
-            activityLog.writeAlways(entry);
-            logged.append(entry);
-        };
-        ctx.log = [this](const QString &entry) {
-            activityLog.write(entry);
+        ctx.log = [this](const QString &entry, bool always) {
+            always ? activityLog.writeAlways(entry) : activityLog.write(entry);
             logged.append(entry);
         };
         ctx.askPassword = [this] { return AccessPasswordFromStdin(c); };

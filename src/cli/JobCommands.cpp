@@ -50,12 +50,12 @@ struct JobRun {
                           const auto system = store->first(S("System"));
                           return system && system->logical(S("Log File"));
                       }),
-          ctx{*admin.store, *admin.prompter, *admin.clock, *admin.waiter}
+          ctx(admin.services())
     {
         ctx.sessions = &sessions;
         ctx.registry = admin.registry;
         ctx.computerName = platform::ComputerName();
-        ctx.log = [this](const QString &entry) { activityLog.write(entry); };
+        ctx.log = [this](const QString &entry, bool) { activityLog.write(entry); };
     }
 };
 

@@ -68,7 +68,7 @@ struct MaintenanceRun {
     prices::PriceContext prices()
     {
         prices::PriceContext ctx{*c.store, *c.prompter, *c.clock, &sessions, {}, {}, {}, {}, platform::noProgress(), {}};
-        ctx.log = [this](const QString &entry) { log(entry); };
+        ctx.log = [this](const QString &entry, bool) { log(entry); };
         ctx.askPassword = [this] { return AccessPasswordFromStdin(c); };
         ctx.dataDirectory = c.store->location().dataDirectory;
         const QString backup = c.registry ? c.registry->text(S("Backup"), S("Directory")) : QString();
@@ -79,7 +79,7 @@ struct MaintenanceRun {
     stock::StockContext stock()
     {
         return stock::StockContext{*c.store, *c.prompter, *c.clock, *c.waiter, &sessions,
-                                   [this](const QString &entry) { log(entry); },
+                                   [this](const QString &entry, bool) { log(entry); },
                                    [] { return false; },
                                    platform::ComputerName(), true, {}};
     }

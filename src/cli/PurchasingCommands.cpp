@@ -76,10 +76,10 @@ struct PurchasingRun {
                           const auto system = store->first(QStringLiteral("System"));
                           return system && system->logical(QStringLiteral("Log File"));
                       }),
-          ctx(*admin.store, *admin.prompter, *admin.clock, *admin.waiter)
+          ctx(admin.services())
     {
         ctx.sessions = &sessions;
-        ctx.log = [this](const QString &entry) {
+        ctx.log = [this](const QString &entry, bool) {
             activityLog.write(entry);
             logged.append(entry);
         };

@@ -302,7 +302,7 @@ int cmdReport(AdminContext &c)
     const QString supplier = c.option(S("supplier")).trimmed().toUpper();
     if (supplier.isEmpty())
         return run.usage(name + S(" --supplier CODE --pdf FILE"));
-    purchasing::PurchasingContext pc(*c.store, *c.prompter, *c.clock, *c.waiter);
+    purchasing::PurchasingContext pc(c.services());
     pc.company = run.company;
     pc.currencySymbol = QString(run.symbol());
     pc.dateFormat = run.conventions.dateFormat;

@@ -199,7 +199,7 @@ struct EditorRun {
         sales::EditorServices s{*c.store, prompter ? *prompter : *c.prompter, *c.clock, *c.waiter};
         s.sessions = &sessions;
         s.registry = c.registry;
-        s.log = [this](const QString &entry) {
+        s.log = [this](const QString &entry, bool) {
             activityLog.write(entry);
             logged.append(entry);
         };

@@ -106,7 +106,7 @@ stock::StockContext makeContext(AdminContext &c, store::Sessions *sessions, QJso
         *c.clock,
         *c.waiter,
         sessions,
-        [&log, &c](const QString &line) {
+        [&log, &c](const QString &line, bool) {
             log.append(line);
             c.out->line(QStringLiteral("log: ") + line);
         },

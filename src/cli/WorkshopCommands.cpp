@@ -62,7 +62,7 @@ struct WorkshopRun {
                           const auto system = store->first(S("System"));
                           return system && system->logical(S("Log File"));
                       }),
-          vault(*admin.registry), ctx{*admin.store, *admin.prompter, *admin.clock, *admin.waiter}
+          vault(*admin.registry), ctx(admin.services())
     {
         ctx.reportsDirectory = reportsDirectory(admin);
         ctx.cards = &vault;

@@ -158,20 +158,19 @@ Outcome produce(history::HistoryContext &ctx, int batch, const Plan &p, const Ba
     const Outcome written = WriteExportFiles(BatchExportFiles(ctx.store, batch, p.package), p.folder, hooks.protect);
     if (!written.isDone()) {
         ctx.prompter.error(written.message);
-        ctx.writeLogAlways(S("DATA ERROR - accounts export of batch %1: %2").arg(batch).arg(written.message));
+        ctx.writeLog(S("DATA ERROR - accounts export of batch %1: %2").arg(batch).arg(written.message), true);
         return written;
     }
     if (ctx.registry)
         ctx.registry->setValue(setting::kThisComputer, S("Account Path"), p.folder);
-    ctx.writeLogAlways(S("Accounts export of BATCH No %1 (%2) to %3").arg(batch).arg(p.package, p.folder));
+    ctx.writeLog(S("Accounts export of BATCH No %1 (%2) to %3").arg(batch).arg(p.package, p.folder), true);
     ctx.prompter.inform(text::ExportedTo + QDir::toNativeSeparators(p.folder));
     return Outcome::done();
 }
 
 void writeLog(const history::HistoryContext &ctx, const QString &line)
 {
-    if (ctx.log)
-        ctx.log(line);
+    ctx.writeLog(line);
 }
 
 } // namespace

@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "app/Services.h"
+
+#include <optional>
+
 namespace lumora::platform {
 class Clock;
 class Prompter;
@@ -31,6 +35,12 @@ struct AppContext {
     platform::Shell *shell = nullptr;
     ActivityLog *log = nullptr;
     store::Sessions *sessions = nullptr;
+
+    /// The services the areas work with, built from these pieces: the waiter sleeps when there is
+    /// none, an `always` log entry is written whatever the log switch says, and the password
+    /// question is left empty (the program's wiring adds its window's). nullopt without a store,
+    /// prompter or clock.
+    std::optional<Services> services() const;
 };
 
 } // namespace lumora

@@ -158,8 +158,7 @@ BackupRun RunBackup(BackupContext &ctx, BackupWindow &window, BackupMode mode, c
     run.folder = folder;
     const QDateTime now = ctx.clock.now();
     auto failed = [&](const QString &why) {
-        if (ctx.log)
-            ctx.log(BackupFailedLogPrefix() + QDir::toNativeSeparators(folder) + S(": ") + why);
+        ctx.writeLog(BackupFailedLogPrefix() + QDir::toNativeSeparators(folder) + S(": ") + why, true);
         ctx.prompter.error(BackupFailedMessage(folder, why));
         run.outcome = Outcome::refused(why);
         return run;
@@ -202,8 +201,7 @@ BackupRun RunBackup(BackupContext &ctx, BackupWindow &window, BackupMode mode, c
     for (const QString &old : std::as_const(earlier))
         if (QDir(folder).filePath(old) != zip)
             QFile::remove(QDir(folder).filePath(old));
-    if (ctx.log)
-        ctx.log(BackedUpLogPrefix() + QDir::toNativeSeparators(folder));
+    ctx.writeLog(BackedUpLogPrefix() + QDir::toNativeSeparators(folder), true);
     run.zipPath = zip;
     run.outcome = Outcome::done();
     return run;

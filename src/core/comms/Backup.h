@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "app/Services.h"
 #include "base/Outcome.h"
 #include "comms/BackupArchive.h"
 #include "platform/Prompter.h"
@@ -80,13 +81,9 @@ public:
 };
 
 /// What the backup flows work with.
-struct BackupContext {
-    store::Store &store;
-    platform::Prompter &prompter;
-    const platform::Clock &clock;
+/// Every log entry of a backup is written whatever the log switch says.
+struct BackupContext : Services {
     platform::Registry &registry;
-    store::Sessions *sessions = nullptr;
-    std::function<void(const QString &)> log;
     QString dataDirectory;
     QString reportsDirectory;      ///< where "branch.txt" is written before every backup
     QString dataHome;              ///< the user's data location (default backup folders)
@@ -95,8 +92,9 @@ struct BackupContext {
     bool viewingStation = false;
     platform::Progress progress = platform::noProgress();
 
+    BackupContext(const Services &s, platform::Registry &r) : Services(s), registry(r) {}
     BackupContext(store::Store &s, platform::Prompter &p, const platform::Clock &c, platform::Registry &r)
-        : store(s), prompter(p), clock(c), registry(r)
+        : Services(s, p, c), registry(r)
     {
     }
     /// The "Directory" setting, or its default.

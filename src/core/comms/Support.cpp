@@ -231,13 +231,11 @@ Outcome SendDataToSupport(SupportContext &ctx, BackupWindow &window)
         ctx.busy(false);
     if (!r.ok) {
         const QString message = UploadFailedMessage(r.error, run.folder);
-        if (b.log)
-            b.log(S("SUPPORT - Data upload failed: ") + r.error);
+        b.writeLog(S("SUPPORT - Data upload failed: ") + r.error, true);
         b.prompter.error(message);
         return Outcome::refused(message);
     }
-    if (b.log)
-        b.log(S("SUPPORT - Data uploaded as ") + name);
+    b.writeLog(S("SUPPORT - Data uploaded as ") + name, true);
     b.prompter.inform(UploadedMessage());
     return Outcome::done();
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "app/Services.h"
 #include "base/Money.h"
 #include "databank/DatabankFtp.h"
 
@@ -209,13 +210,14 @@ struct DialUp {
 DialUp CommandDialUp(const DatabankSettings &settings);
 
 /// What a databank session works with.
-struct DatabankContext {
-    store::Store &store;
-    const platform::Clock &clock;
-    platform::Waiter &waiter;
-    platform::Prompter &prompter;
+struct DatabankContext : Services {
+    explicit DatabankContext(const Services &s) : Services(s) {}
+    DatabankContext(store::Store &s, const platform::Clock &c, platform::Waiter &w, platform::Prompter &p)
+        : Services(s, p, c, w)
+    {
+    }
+
     platform::Registry *registry = nullptr;
-    std::function<void(const QString &)> log;
     QString reportsDirectory;
     QString netReportDirectory;
     DatabankSettings settings;

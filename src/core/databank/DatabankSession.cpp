@@ -43,8 +43,7 @@ SessionResult StartDatabankSession(DatabankContext &ctx, bool forced)
             ctx.status(t);
     };
     auto log = [&ctx](const QString &t) {
-        if (ctx.log)
-            ctx.log(t);
+        ctx.writeLog(t);
     };
     auto onLine = [&ctx](bool on) {
         if (ctx.onLine)

@@ -57,7 +57,7 @@ Outcome writeExport(HistoryContext &ctx, const QString &name, const QByteArray &
     }
     if (pathOut)
         *pathOut = path;
-    ctx.writeLogAlways(S("Exported to CSV, ") + name + S(" from history"));
+    ctx.writeLog(S("Exported to CSV, ") + name + S(" from history"), true);
     if (offerView && (ctx.view || ctx.viewAndWait) && ctx.prompter.confirm(question))
         view(ctx, path, false);
     return Outcome::done();
@@ -268,9 +268,10 @@ Outcome WriteChequeList(HistoryContext &ctx, QDate start, QDate end, bool delete
         *pathOut = path;
     if (ctx.registry)
         SaveChequeStart(*ctx.registry, end);
-    ctx.writeLogAlways(S("Cheque list from %1 to %2 (%3 items)")
+    ctx.writeLog(S("Cheque list from %1 to %2 (%3 items)")
                            .arg(start.toString(ctx.dateFormat), end.toString(ctx.dateFormat))
-                           .arg(rows.size()));
+                           .arg(rows.size()),
+                 true);
     if ((ctx.view || ctx.viewAndWait) && ctx.prompter.confirm(exporttext::ChequeView))
         view(ctx, path, true);
     if (deleteAfterViewing)

@@ -596,9 +596,10 @@ Outcome HistoryEditor::change(int invoiceKey, const QString &field,
         m_ctx.store.update(table(), Row{{field, *value}}, {store::Equals(kInvoiceKey, invoiceKey)});
         tx->commit();
         auto text = [](const QVariant &v) { return v.isValid() && !v.isNull() ? v.toString() : QString(); };
-        m_ctx.writeLogAlways(HistoryChangeLogLine(current->integer(kInvoiceNo), invoiceKey,
+        m_ctx.writeLog(HistoryChangeLogLine(current->integer(kInvoiceNo), invoiceKey,
                                                   m_ctx.store.field(table(), field).name, text(old), text(*value),
-                                                  batched));
+                                                  batched),
+                       true);
         return Outcome::done();
     }
     return Outcome::cancelled();

@@ -516,7 +516,7 @@ bool JobLibrary::costAllowed()
 
 std::optional<bool> JobLibrary::toggleCostAllowed()
 {
-    if (!m_ctx.askSystemPassword || !m_ctx.askSystemPassword() || !m_ctx.registry)
+    if (!m_ctx.passwordGiven() || !m_ctx.registry)
         return std::nullopt;
     const bool on = !costAllowed();
     m_ctx.registry->setValue(kThisComputer, kAllowCost, on);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "app/Services.h"
 #include "base/Money.h"
 #include "base/Codes.h"
 #include "base/Outcome.h"
@@ -30,36 +31,21 @@ class Store;
 namespace lumora::jobs {
 
 /// What the job-template operations work with. Nothing here is owned.
-struct JobContext {
+struct JobContext : Services {
+    explicit JobContext(const Services &s) : Services(s) {}
     JobContext(store::Store &s, platform::Prompter &p, const platform::Clock &c, platform::Waiter &w)
-        : store(s), prompter(p), clock(c), waiter(w) {}
+        : Services(s, p, c, w) {}
 
-    store::Store &store;
-    platform::Prompter &prompter;
-    const platform::Clock &clock;
-    platform::Waiter &waiter;
-    /// Record locks between workstations; null: nothing is ever in use elsewhere.
-    store::Sessions *sessions = nullptr;
     /// This computer's settings ("Allow job cost", "Order Tracking"); null: their defaults.
     platform::Registry *registry = nullptr;
-    /// The activity log; empty: nothing is logged.
-    std::function<void(const QString &)> log;
     /// Where text files written for the user go.
     QString reportsDirectory;
     /// This computer's name (stock movements carry it).
     QString computerName;
-    /// The access-password question; empty: protected operations are refused.
-    std::function<bool()> askSystemPassword;
     /// Opens a written file for viewing; null: files are not offered for viewing.
     platform::Shell *shell = nullptr;
     /// The stock level review after a document line changed a part's stock; empty: none.
     std::function<void(const QString &partId)> stockLevelReview;
-
-    void writeLog(const QString &entry) const
-    {
-        if (log)
-            log(entry);
-    }
 };
 
 /// Named codes of the job templates.

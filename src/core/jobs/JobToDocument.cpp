@@ -148,9 +148,7 @@ AddJobResult AddJobToDocument(JobContext &ctx, int jobNo, std::optional<int> inv
     }
 
     sales::InvoiceData data(st, ctx.clock);
-    sales::EditorServices services(st, ctx.prompter, ctx.clock, ctx.waiter);
-    services.sessions = ctx.sessions;
-    services.log = ctx.log;
+    sales::EditorServices services(ctx.services());
     services.reviewStockLevel = ctx.stockLevelReview;
     sales::InvoiceLines editorLines(data, services);
     editorLines.setComputerName(ctx.computerName);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "app/Services.h"
 #include "base/Outcome.h"
 #include "platform/Prompter.h"
 #include "store/Row.h"
@@ -48,15 +49,21 @@ QString BackupFailedMessage(const QString &why);
 } // namespace pricetext
 
 /// What the price maintenance works with. The caller owns every member.
-struct PriceContext {
-    store::Store &store;
-    platform::Prompter &prompter;
-    const platform::Clock &clock;
-    /// Running workstations; without it nothing counts as running elsewhere (single-user tools).
-    store::Sessions *sessions = nullptr;
-    std::function<void(const QString &)> log;
-    /// Asks for the access password; true only when it was given correctly.
-    std::function<bool()> askPassword;
+struct PriceContext : Services {
+    explicit PriceContext(const Services &s) : Services(s) {}
+    /// Without running workstations nothing counts as running elsewhere (single-user tools).
+    PriceContext(store::Store &s, platform::Prompter &p, const platform::Clock &c, store::Sessions *sessions = nullptr,
+                 LogWriter log = {}, std::function<bool()> askPassword = {}, QString dataDir = {},
+                 QString backupDir = {}, platform::Progress prog = platform::noProgress(),
+                 std::function<void(int written)> after = {})
+        : Services(s, p, c), dataDirectory(std::move(dataDir)), backupDirectory(std::move(backupDir)),
+          progress(std::move(prog)), afterWrite(std::move(after))
+    {
+        this->sessions = sessions;
+        this->log = std::move(log);
+        this->askPassword = std::move(askPassword);
+    }
+
     /// The data directory: "busy.txt" and "prices.txt" mark a running price update there.
     QString dataDirectory;
     /// Where the copies of the stock records go before the reference-only removal.
@@ -64,12 +71,6 @@ struct PriceContext {
     platform::Progress progress = platform::noProgress();
     /// Called inside the transaction after each record is written (tests use it to fail half-way).
     std::function<void(int written)> afterWrite;
-
-    void writeLog(const QString &line) const
-    {
-        if (log)
-            log(line);
-    }
 };
 
 /// One record's change: the fields written, with what they held before.

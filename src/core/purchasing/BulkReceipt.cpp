@@ -225,7 +225,7 @@ BulkResult BulkReceipt::process(qint64 orderNum, std::vector<BulkRow> rows)
     const bool written = f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.commit();
 
     for (const QString &p : parts)
-        stock::CalculateOrder(s, p, m_ctx.log);
+        stock::CalculateOrder(s, p, m_ctx.lineLog());
 
     if (!written) {
         m_ctx.prompter.error(QStringLiteral("Cannot write ") + QDir::toNativeSeparators(result.reportPath));

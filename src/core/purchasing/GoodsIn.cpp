@@ -491,7 +491,7 @@ GoodsInResult GoodsIn::receive(const GoodsReceipt &receipt)
     if (oneOffMissing)
         m_ctx.prompter.inform(goodsintext::OneOffLineMissing);
 
-    stock::CalculateOrder(s, P, m_ctx.log);
+    stock::CalculateOrder(s, P, m_ctx.lineLog());
     if (const auto notes = s.findKey(QStringLiteral("Notes"), {P});
         notes && notes->logical(QStringLiteral("Purchase")) && showPurchaseNotes)
         showPurchaseNotes(P);

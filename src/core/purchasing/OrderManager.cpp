@@ -427,7 +427,7 @@ Outcome OrderManager::prepareEditRecord(int orderNo)
 
 void OrderManager::finishEditRecord(const QString &partId)
 {
-    stock::CalculateOrder(m_ctx.store, partId, m_ctx.log);
+    stock::CalculateOrder(m_ctx.store, partId, m_ctx.lineLog());
 }
 
 Outcome OrderManager::prepareReceive(int orderNo)
@@ -470,7 +470,7 @@ Outcome OrderManager::rebuildOrders(const std::function<void(const QString &)> &
         progress(ids.isEmpty() ? 1.0 : double(i) / ids.size(), QString::number(ids.size() - i));
         if (levelManagement)
             levelManagement(ids.at(i));
-        stock::CalculateOrder(s, ids.at(i), m_ctx.log);
+        stock::CalculateOrder(s, ids.at(i), m_ctx.lineLog());
     }
     progress(1.0, QStringLiteral("0"));
     m_ctx.prompter.inform(ordertext::RebuildFinished);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "app/Services.h"
 #include "base/Outcome.h"
 
 #include <QString>
@@ -23,24 +24,15 @@ class CardVault;
 
 namespace lumora::purchasing {
 
-/// Writes one line to the activity log.
-using ActivityLog = std::function<void(const QString &)>;
+/// Writes one entry of the activity log; `always` entries are written even with logging off.
+using ActivityLog = LogWriter;
 
 /// What the order manager and the supplier operations work with. The caller owns every member.
-struct PurchasingContext {
+struct PurchasingContext : Services {
+    explicit PurchasingContext(const Services &s) : Services(s) {}
     PurchasingContext(store::Store &s, platform::Prompter &p, const platform::Clock &c, platform::Waiter &w)
-        : store(s), prompter(p), clock(c), waiter(w) {}
+        : Services(s, p, c, w) {}
 
-    store::Store &store;
-    platform::Prompter &prompter;
-    const platform::Clock &clock;
-    platform::Waiter &waiter;
-    /// Record locks between workstations; null when the caller runs alone.
-    store::Sessions *sessions = nullptr;
-    /// The activity log; empty: nothing is logged.
-    ActivityLog log;
-    /// The access-password question; empty: protected operations are refused.
-    std::function<bool()> askPassword;
     /// Opens written files for viewing; null: files are not offered for viewing.
     platform::Shell *shell = nullptr;
     /// Seals the electronic-ordering password; null: that password is neither stored nor changed.
@@ -54,13 +46,6 @@ struct PurchasingContext {
     QString dateFormat = QStringLiteral("dd/MM/yyyy");
     /// Months of movement history kept, named in the supplier reports.
     int historyMonths = 0;
-
-    void writeLog(const QString &line) const
-    {
-        if (log)
-            log(line);
-    }
-    bool passwordGiven() const { return askPassword && askPassword(); }
 };
 
 using Outcome = lumora::Outcome;

@@ -93,7 +93,7 @@ DeleteDocumentResult DeleteOpenDocument(EditorServices &s, int invoiceNo,
     auto log = [&s](const QStringList &entries) {
         if (s.log)
             for (const QString &e : entries)
-                s.log(e);
+                s.writeLog(e);
     };
 
     const auto header = st.findKey(kInvhead, {invoiceNo});

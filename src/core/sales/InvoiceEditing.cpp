@@ -125,7 +125,7 @@ InvoiceEditing::~InvoiceEditing()
 void InvoiceEditing::writeLog(const QString &entry) const
 {
     if (m_s.log)
-        m_s.log(entry);
+        m_s.writeLog(entry);
 }
 
 void InvoiceEditing::take(int invoiceNo)
@@ -731,7 +731,7 @@ Outcome ReturnAllLinesAndDelete(EditorServices &s, int invoiceNo)
     locks.releaseAll();
     if (s.log)
         for (const QString &entry : std::as_const(entries))
-            s.log(entry);
+            s.writeLog(entry);
     return Outcome::done();
 }
 

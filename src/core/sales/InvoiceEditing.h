@@ -28,20 +28,13 @@ namespace lumora::sales {
 using customers::Outcome;
 
 /// What the editor's rules work with. Nothing here is owned.
-struct EditorServices {
+struct EditorServices : Services {
+    explicit EditorServices(const Services &s) : Services(s) {}
     EditorServices(store::Store &st, platform::Prompter &p, const platform::Clock &c, platform::Waiter &w)
-        : store(st), prompter(p), clock(c), waiter(w) {}
+        : Services(st, p, c, w) {}
 
-    store::Store &store;
-    platform::Prompter &prompter;
-    const platform::Clock &clock;
-    platform::Waiter &waiter;
-    /// Record locks between workstations; null: nothing is ever in use elsewhere.
-    store::Sessions *sessions = nullptr;
     /// Workstation settings (the print switches, "LastExpLine"); null: their defaults.
     platform::Registry *registry = nullptr;
-    /// The activity log; empty: nothing is logged.
-    std::function<void(const QString &)> log;
     /// Draws the next document number; empty: the Sequence counter "Invoice #". -1 means failure.
     std::function<int()> drawInvoiceNumber;
     /// The stock level review of a part whose stock a document changed (customers other than 3),

@@ -64,7 +64,7 @@ std::optional<std::pair<QString, QString>> performanceColumns(const QString &ter
 void writeLog(const EditorServices &s, const QString &entry)
 {
     if (s.log)
-        s.log(entry);
+        s.writeLog(entry);
 }
 
 } // namespace

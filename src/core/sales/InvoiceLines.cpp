@@ -231,7 +231,7 @@ void InvoiceLines::flush(const QStringList &logLines)
     if (!m_services.log)
         return;
     for (const QString &l : logLines)
-        m_services.log(l);
+        m_services.writeLog(l);
 }
 
 AddLineOutcome InvoiceLines::addLine(const LinesDocument &doc, const PickedPart &pick,

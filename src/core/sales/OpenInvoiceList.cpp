@@ -512,10 +512,8 @@ ListCommand OpenInvoiceList::deleteHighlighted(const std::function<bool()> &askS
 
 EditorServices OpenInvoiceList::editorServices() const
 {
-    EditorServices es(m_s.store, m_s.prompter, m_s.clock, m_s.waiter);
-    es.sessions = m_s.sessions;
+    EditorServices es(m_s.services());
     es.registry = &m_s.registry;
-    es.log = m_s.log;
     es.reviewStockLevel = m_s.reviewStockLevel;
     return es;
 }

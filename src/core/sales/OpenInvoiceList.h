@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "app/Services.h"
 #include "base/Money.h"
 #include "sales/InvoiceData.h"
 #include "sales/InvoiceEditor.h"
@@ -126,19 +127,27 @@ enum class ListCommand {
 /// through their interfaces.
 class OpenInvoiceList {
 public:
-    struct Services {
-        store::Store &store;
+    struct Services : lumora::Services {
+        Services(const lumora::Services &s, platform::Registry &r, InvoiceEditor &e, PartPicker &p,
+                 JobTemplates &j, DocumentPrinter &d)
+            : lumora::Services(s), registry(r), editor(e), partPicker(p), jobTemplates(j), printer(d)
+        {
+        }
+        /// Record locks none: nothing is in use elsewhere; log empty: nothing is logged.
+        Services(store::Store &st, platform::Registry &r, platform::Prompter &pr, const platform::Clock &c,
+                 platform::Waiter &w, store::Sessions *sess, InvoiceEditor &e, PartPicker &p, JobTemplates &j,
+                 DocumentPrinter &d, LogWriter logWriter = {})
+            : lumora::Services(st, pr, c, w), registry(r), editor(e), partPicker(p), jobTemplates(j), printer(d)
+        {
+            sessions = sess;
+            log = std::move(logWriter);
+        }
+
         platform::Registry &registry;
-        platform::Prompter &prompter;
-        const platform::Clock &clock;
-        platform::Waiter &waiter;
-        store::Sessions *sessions = nullptr; ///< record locks; none: nothing is in use elsewhere
         InvoiceEditor &editor;
         PartPicker &partPicker;
         JobTemplates &jobTemplates;
         DocumentPrinter &printer;
-        /// The activity log; empty: nothing is logged.
-        std::function<void(const QString &)> log{};
         /// The stock level review of a part a deleted document gave back; empty: none.
         std::function<void(const QString &partId)> reviewStockLevel{};
     };

@@ -123,7 +123,7 @@ int RemoveBlankPartnos(Store &store)
     return store.exec(sql).numRowsAffected();
 }
 
-PartnosRepair CheckSourcesAndPartnos(Store &store, const ActivityLog &log, const platform::Progress &progress)
+PartnosRepair CheckSourcesAndPartnos(Store &store, const std::function<void(const QString &)> &log, const platform::Progress &progress)
 {
     PartnosRepair r;
     QStringList lines;

@@ -73,7 +73,7 @@ struct PartnosRepair {
 /// stock record carries its number) and every Partnos row with a supplier gets its Source row
 /// (or goes, when its stock record is gone). Each repair is logged with "DATA ERROR - ".
 /// One transaction; log lines are written once it is committed.
-PartnosRepair CheckSourcesAndPartnos(store::Store &store, const ActivityLog &log,
+PartnosRepair CheckSourcesAndPartnos(store::Store &store, const std::function<void(const QString &)> &log,
                                      const platform::Progress &progress = platform::noProgress());
 
 /// The five stored prices of a stock record, each rounded to two places (empty stays empty).

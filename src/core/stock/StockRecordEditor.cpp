@@ -691,7 +691,7 @@ SaveOutcome StockRecordEditor::save()
             mv.partNo = rec.text(kStockNo);
             writer.write(mv);
         }
-        out.order = CalculateOrder(s, rec.text(kPartId), m_ctx.log);
+        out.order = CalculateOrder(s, rec.text(kPartId), m_ctx.lineLog());
         tx.commit();
     }
     m_pending.clear();
@@ -841,7 +841,7 @@ AdjustmentResult AdjustStockInHand(StockContext &context, const QString &partId,
         return why.trimmed().left(reason::MaxLength);
     });
     if (r.result == StockResult::Done)
-        r.order = CalculateOrder(context.store, partId, context.log);
+        r.order = CalculateOrder(context.store, partId, context.lineLog());
     editor.close();
     return r;
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "app/Services.h"
 #include "base/Money.h"
 #include "base/Outcome.h"
 
@@ -21,17 +22,10 @@ class Store;
 namespace lumora::stocklevels {
 
 /// What the stock level management works with. The caller owns every member.
-struct StockLevelContext {
-    StockLevelContext(store::Store &s, platform::Prompter &p, const platform::Clock &c)
-        : store(s), prompter(p), clock(c) {}
+struct StockLevelContext : Services {
+    explicit StockLevelContext(const Services &s) : Services(s) {}
+    StockLevelContext(store::Store &s, platform::Prompter &p, const platform::Clock &c) : Services(s, p, c) {}
 
-    store::Store &store;
-    platform::Prompter &prompter;
-    const platform::Clock &clock;
-    /// Record locks between workstations; null: nothing is ever in use elsewhere.
-    store::Sessions *sessions = nullptr;
-    /// The activity log; empty: nothing is logged.
-    std::function<void(const QString &)> log;
     /// Months of history held in the movement trail (worked out at start-up).
     int months = 0;
     /// This computer's name (the `Tuned` rows and the down-tune records).
@@ -41,12 +35,6 @@ struct StockLevelContext {
     /// The short date form of dates written into files.
     QString dateFormat = QStringLiteral("dd/MM/yyyy");
     QString currencySymbol = QStringLiteral("$");
-
-    void writeLog(const QString &line) const
-    {
-        if (log)
-            log(line);
-    }
 };
 
 /// The stock level parameters of the single `Varnwell` row.

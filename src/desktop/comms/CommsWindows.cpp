@@ -31,7 +31,7 @@ DesktopBackup::DesktopBackup(const AppContext &ctx, QWidget *parent) : m_parent(
     comms::BackupContext &b = *m_ctx;
     b.sessions = ctx.sessions;
     if (ActivityLog *log = ctx.log)
-        b.log = [log](const QString &line) { log->writeAlways(line); };
+        b.log = [log](const QString &line, bool) { log->writeAlways(line); };
     if (const AppSettings *s = ctx.settings) {
         b.dataDirectory = s->dirs.data;
         b.reportsDirectory = s->dirs.reports;

@@ -199,7 +199,7 @@ databank::SessionResult DatabankController::runSession(bool forced)
         ctx.netReportDirectory = m_ctx.settings->dirs.netReport;
     }
     if (ActivityLog *log = m_ctx.log)
-        ctx.log = [log](const QString &line) { log->write(line); };
+        ctx.log = [log](const QString &line, bool) { log->write(line); };
     ctx.settings = databank::ReadDatabankSettings(*m_ctx.registry, m_vault.get());
     ctx.dialUp = databank::CommandDialUp(ctx.settings);
     if (m_ftpFactory)

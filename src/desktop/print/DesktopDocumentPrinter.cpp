@@ -65,7 +65,7 @@ void DesktopDocumentPrinter::print(const std::function<Outcome(sales::DocumentPr
     ctx.picturesDirectory = m_s.picturesDirectory;
     ctx.currencySymbol = m_s.currencySymbol;
     ctx.dateFormat = m_s.dateFormat;
-    ctx.log = m_s.log;
+    ctx.log = m_s.lineLog();
     sales::DocumentPrint printout(ctx);
     try {
         const Outcome prepared = prepare(printout);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "app/Services.h"
 #include "base/Outcome.h"
 #include "sales/InvoiceEditor.h"
 
@@ -33,21 +34,18 @@ enum class DocumentDestination {
 };
 
 /// What the desktop document printer works with. Nothing here is owned.
-struct DocumentPrinterServices {
+struct DocumentPrinterServices : Services {
+    DocumentPrinterServices(const Services &s, platform::Registry &r) : Services(s), registry(r) {}
     DocumentPrinterServices(store::Store &s, platform::Prompter &p, const platform::Clock &c, platform::Registry &r)
-        : store(s), prompter(p), clock(c), registry(r)
+        : Services(s, p, c), registry(r)
     {
     }
 
-    store::Store &store;
-    platform::Prompter &prompter;
-    const platform::Clock &clock;
     platform::Registry &registry;
     QString reportsDirectory;  ///< where printouts are saved as PDF files
     QString picturesDirectory; ///< the shared stock directory with the letterhead pictures
     QString currencySymbol = QStringLiteral("$");
     QString dateFormat = QStringLiteral("dd/MM/yyyy");
-    std::function<void(const QString &)> log;
     DocumentDestination destination = DocumentDestination::Printer;
     /// Whether the printer dialog comes up for an invoice (false) or estimate (true) print from the
     /// list; empty: always for estimates, for invoices when "Invoice Show Printer" is on.

@@ -447,8 +447,8 @@ void OrderManagerWindow::showReport(const std::optional<print::Report> &report)
     print::ReportContext context;
     context.now = m_ctx.clock.now();
     context.dateFormat = m_ctx.dateFormat;
-    context.log = m_ctx.log;
-    PreviewReport(*report, context, m_ctx.log, m_ctx.store.location().protectedFiles(), this);
+    context.log = m_ctx.lineLog();
+    PreviewReport(*report, context, m_ctx.lineLog(), m_ctx.store.location().protectedFiles(), this);
 }
 
 bool OrderManagerWindow::eventFilter(QObject *watched, QEvent *event)

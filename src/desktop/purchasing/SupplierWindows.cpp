@@ -59,8 +59,8 @@ void preview(purchasing::PurchasingContext &ctx, const print::Report &report, QW
     print::ReportContext context;
     context.now = ctx.clock.now();
     context.dateFormat = ctx.dateFormat;
-    context.log = ctx.log;
-    PreviewReport(report, context, ctx.log, ctx.store.location().protectedFiles(), parent);
+    context.log = ctx.lineLog();
+    PreviewReport(report, context, ctx.lineLog(), ctx.store.location().protectedFiles(), parent);
 }
 } // namespace
 

@@ -54,10 +54,8 @@ using namespace editor_detail;
 
 sales::EditorServices InvoiceEditorServices::editorServices() const
 {
-    sales::EditorServices s(store, prompter, clock, waiter);
-    s.sessions = sessions;
+    sales::EditorServices s(services());
     s.registry = registry;
-    s.log = log;
     s.reviewStockLevel = stockLevelReview;
     return s;
 }

@@ -43,17 +43,12 @@ namespace lumora::desktop {
 class IdleWatcher;
 
 /// What the editor window works with. Nothing here is owned.
-struct InvoiceEditorServices {
+struct InvoiceEditorServices : Services {
+    explicit InvoiceEditorServices(const Services &s) : Services(s) {}
     InvoiceEditorServices(store::Store &st, platform::Prompter &p, const platform::Clock &c, platform::Waiter &w)
-        : store(st), prompter(p), clock(c), waiter(w) {}
+        : Services(st, p, c, w) {}
 
-    store::Store &store;
-    platform::Prompter &prompter;
-    const platform::Clock &clock;
-    platform::Waiter &waiter;
-    store::Sessions *sessions = nullptr;
     platform::Registry *registry = nullptr;
-    std::function<void(const QString &)> log;
     /// The customer windows (notes, contact, profile, vehicles, search); null: not available.
     customers::CustomerContext *customers = nullptr;
     /// What the open-invoice list shows now (for the earlier-document lookup).

@@ -41,8 +41,7 @@ struct AccountsFixture {
     AccountsFixture() : s(ts.openWithSchema()), ctx(*s, prompter, clock)
     {
         InitializeStore(*s);
-        ctx.log = [this](const QString &line) { log << line; };
-        ctx.logAlways = [this](const QString &line) { logAlways << line; };
+        ctx.log = [this](const QString &line, bool always) { (always ? logAlways : log) << line; };
         ctx.registry = &registry;
         ctx.reportsDirectory = ts.dataDirectory() + QStringLiteral("/Reports");
         QDir().mkpath(ctx.reportsDirectory);

@@ -130,7 +130,7 @@ class TestBackup : public QObject {
     std::unique_ptr<comms::BackupContext> context(platform::Prompter &p)
     {
         auto c = std::make_unique<comms::BackupContext>(*store, p, clock, registry);
-        c->log = [this](const QString &line) { logged << line; };
+        c->log = [this](const QString &line, bool) { logged << line; };
         c->dataDirectory = ts->dataDirectory();
         c->reportsDirectory = dir.filePath(u"Reports"_s);
         c->dataHome = dir.filePath(u"home"_s);

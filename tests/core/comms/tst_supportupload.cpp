@@ -163,7 +163,7 @@ private Q_SLOTS:
         b.dataHome = dir.filePath(u"home"_s);
         b.partPrefix = u"HSM"_s;
         QStringList logged;
-        b.log = [&](const QString &l) { logged << l; };
+        b.log = [&](const QString &l, bool) { logged << l; };
         comms::SupportContext ctx{b};
         FixedWindow window;
         p.expectConfirm(comms::UploadQuestion(), true);

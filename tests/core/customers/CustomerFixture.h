@@ -61,7 +61,7 @@ struct CustomerFixture {
         ctx.sessions = sessions.get();
         ctx.log = [this](const QString &entry, bool always) { log.append({entry, always}); };
         ctx.reportsDirectory = ts.dataDirectory() + QStringLiteral("/Reports");
-        ctx.askSystemPassword = [this] {
+        ctx.askPassword = [this] {
             ++passwordAsked;
             return passwordOk;
         };

@@ -129,7 +129,7 @@ struct DatabankFixture {
         QDir().mkpath(reports);
         QDir().mkpath(netReport);
         ctx.registry = &registry;
-        ctx.log = [this](const QString &line) { log << line; };
+        ctx.log = [this](const QString &line, bool) { log << line; };
         ctx.reportsDirectory = reports;
         ctx.netReportDirectory = netReport;
         ctx.settings.broadbandHost = QStringLiteral("databank.test");

@@ -45,7 +45,11 @@ struct HistoryFixture {
     HistoryFixture() : s(ts.openWithSchema()), ctx(*s, prompter, clock)
     {
         InitializeStore(*s);
-        ctx.logAlways = [this](const QString &line) { log << line; };
+        // Only the entries written whatever the log switch says.
+        ctx.log = [this](const QString &line, bool always) {
+            if (always)
+                log << line;
+        };
         ctx.askPassword = [this] {
             ++passwordAsked;
             return passwordOk;

@@ -70,7 +70,7 @@ struct Fixture {
         ctx = std::make_unique<JobContext>(*s, prompter, clock, waiter);
         ctx->sessions = sessions.get();
         ctx->registry = &registry;
-        ctx->log = [this](const QString &l) { log << l; };
+        ctx->log = [this](const QString &l, bool) { log << l; };
         ctx->reportsDirectory = ts.dataDirectory();
         stock(S("P000001"), S("OF123"), S("OIL FILTER"), 10, 4, 6, 9);
         stock(S("P000002"), S("BP77"), S("BRAKE PADS FRONT"), 1, 20, 30, 40);

@@ -30,7 +30,7 @@ PriceContext contextOf(StockFixture &f)
     ctx.dataDirectory = f.ts.dataDirectory();
     ctx.backupDirectory = QDir(f.ts.dataDirectory()).filePath(S("backup"));
     ctx.askPassword = [&f] { return f.passwordOk; };
-    ctx.log = [&f](const QString &line) { f.log << line; };
+    ctx.log = [&f](const QString &line, bool) { f.log << line; };
     return ctx;
 }
 } // namespace

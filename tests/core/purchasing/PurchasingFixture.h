@@ -48,7 +48,7 @@ struct PurchasingFixture {
     PurchasingFixture() : s(ts.openWithSchema()), ctx(*s, prompter, clock, waiter)
     {
         InitializeStore(*s);
-        ctx.log = [this](const QString &line) { log << line; };
+        ctx.log = [this](const QString &line, bool) { log << line; };
         ctx.askPassword = [this] {
             ++passwordAsked;
             return passwordOk;

@@ -67,7 +67,7 @@ struct Fixture {
         elsewhere = std::make_unique<store::Sessions>(*other, store::Sessions::Identity{S("other"), S("user"), 2, clock.now()}, clock);
         services = std::make_unique<EditorServices>(*s, prompter, clock, waiter);
         services->sessions = sessions.get();
-        services->log = [this](const QString &e) { log << e; };
+        services->log = [this](const QString &e, bool) { log << e; };
     }
 
     void stock(const QString &id, const QString &no, double inHand, double allocated, const char *cost)

@@ -87,7 +87,7 @@ struct Fixture {
         EditorServices sv{*s, prompter, clock, waiter};
         sv.sessions = sessions.get();
         sv.registry = &registry;
-        sv.log = [this](const QString &e) { log << e; };
+        sv.log = [this](const QString &e, bool) { log << e; };
         sv.drawInvoiceNumber = std::move(draw);
         return sv;
     }

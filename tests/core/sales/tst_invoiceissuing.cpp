@@ -74,7 +74,7 @@ struct Fixture {
         sessions = std::make_unique<store::Sessions>(*s, store::Sessions::Identity{S("host"), S("user"), 1, clock.now()}, clock);
         services = std::make_unique<EditorServices>(*s, prompter, clock, waiter);
         services->sessions = sessions.get();
-        services->log = [this](const QString &e) { log << e; };
+        services->log = [this](const QString &e, bool) { log << e; };
     }
 
     void customer(int id, const QString &name, const QString &terms, bool account = false, bool vat = true)

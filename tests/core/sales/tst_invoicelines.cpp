@@ -57,7 +57,7 @@ struct Fixture {
         data = std::make_unique<InvoiceData>(*s, clock);
         services = std::make_unique<EditorServices>(*s, prompter, clock, waiter);
         services->sessions = sessions.get();
-        services->log = [this](const QString &l) { log << l; };
+        services->log = [this](const QString &l, bool) { log << l; };
         lines = std::make_unique<InvoiceLines>(*data, *services);
         lines->setComputerName(S("bench1"));
     }

@@ -47,7 +47,7 @@ struct StockFixture {
     StockFixture()
         : s(ts.openWithSchema()),
           ctx{*s, prompter, clock, waiter, nullptr,
-              [this](const QString &line) { log << line; },
+              [this](const QString &line, bool) { log << line; },
               [this] {
                   ++passwordAsked;
                   return passwordOk;

@@ -104,7 +104,7 @@ private Q_SLOTS:
         }
 
         // WHEN the order is calculated
-        const OrderCalculation r = stock::CalculateOrder(*f.s, kPart, f.ctx.log);
+        const OrderCalculation r = stock::CalculateOrder(*f.s, kPart, f.ctx.lineLog());
 
         // THEN the lines are as expected, and a changed or new line orders from the supplier used
         QCOMPARE(linesOf(*f.s).join(QLatin1Char(' ')), after);
@@ -126,7 +126,7 @@ private Q_SLOTS:
     void shouldDoNothingForAnUnknownPart()
     {
         StockFixture f;
-        const OrderCalculation r = stock::CalculateOrder(*f.s, QStringLiteral("LUM999999"), f.ctx.log);
+        const OrderCalculation r = stock::CalculateOrder(*f.s, QStringLiteral("LUM999999"), f.ctx.lineLog());
         QCOMPARE(r.action, OrderCalculation::Action::NoRecord);
         QCOMPARE(f.s->count(QStringLiteral("Orders")), 0);
     }

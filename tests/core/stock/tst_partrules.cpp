@@ -125,7 +125,7 @@ private Q_SLOTS:
                                                    {QStringLiteral("Part #"), QStringLiteral("P9")},
                                                    {QStringLiteral("Part ID"), QStringLiteral("LUM000009")}});
         // WHEN the tables are checked THEN nothing is repaired
-        const PartnosRepair r = CheckSourcesAndPartnos(*f.s, f.ctx.log);
+        const PartnosRepair r = CheckSourcesAndPartnos(*f.s, f.ctx.lineLog());
         QVERIFY(!r.checked);
         QCOMPARE(r.total(), 0);
         QCOMPARE(f.s->count(QStringLiteral("Source")), 1);
@@ -152,7 +152,7 @@ private Q_SLOTS:
         QList<double> fractions;
         // WHEN the tables are checked
         const PartnosRepair r =
-            CheckSourcesAndPartnos(*f.s, f.ctx.log, [&](double fr, const QString &) { fractions << fr; });
+            CheckSourcesAndPartnos(*f.s, f.ctx.lineLog(), [&](double fr, const QString &) { fractions << fr; });
         // THEN each mismatch is repaired the way its row calls for, and logged
         QVERIFY(r.checked);
         QCOMPARE(r.partnosAdded, 1);

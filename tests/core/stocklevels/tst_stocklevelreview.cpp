@@ -96,7 +96,7 @@ class TestStockLevelReview : public QObject {
     {
         stocklevels::StockLevelContext ctx(*f.s, f.prompter, f.clock);
         ctx.months = months;
-        ctx.log = [&f](const QString &l) { f.log << l; };
+        ctx.log = [&f](const QString &l, bool) { f.log << l; };
         ctx.computerName = S("BAY1");
         ctx.netReportDirectory = f.ctx.netReportDirectory;
         return ctx;

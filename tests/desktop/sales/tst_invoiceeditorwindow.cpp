@@ -102,7 +102,7 @@ struct Fixture {
     {
         InitializeStore(*s);
         services.registry = &registry;
-        services.log = [this](const QString &e) { log << e; };
+        services.log = [this](const QString &e, bool) { log << e; };
         services.partPicker = &picker;
         services.computerName = S("bench1");
         s->insert(S("Stock"), Row{{S("Part ID"), kPart}, {S("Stock #"), S("ABC1")}, {S("Supplier #"), S("NONE")},
