@@ -3,8 +3,7 @@
 // off with its movements and reasons, and the refusals, on whichever backend the run was started
 // for.
 #include "AdminRun.h"
-#include "ScriptedPrompter.h"
-#include "TestStore.h"
+#include "SalesFixture.h"
 
 #include "app/Password.h"
 #include "app/ReferenceData.h"
@@ -39,54 +38,31 @@ QVariant mv(const char *text)
 
 const int kDoc = 1000;
 
-struct Fixture {
-    TestStore ts;
-    std::unique_ptr<store::Store> s;
-    platform::FixedClock clock{QDateTime(QDate(2024, 3, 15), QTime(10, 0))};
-    platform::ClockWaiter waiter{clock};
-    ScriptedPrompter prompter;
-    QStringList log;
+struct Fixture : test::SalesFixture {
     int passwordAsked = 0;
     bool passwordGiven = true;
-    std::unique_ptr<store::Sessions> sessions;
-    std::unique_ptr<store::Store> other;
-    std::unique_ptr<store::Sessions> elsewhere;
-    std::unique_ptr<EditorServices> services;
 
-    explicit Fixture(const QString &location = S("A"))
+    explicit Fixture(const QString &location = S("A")) : SalesFixture(QDateTime(QDate(2024, 3, 15), QTime(10, 0)))
     {
-        s = ts.openWithSchema();
-        InitializeStore(*s);
-        s->insert(S("Customer"), Row{{S("Customer ID"), 150}, {S("Name"), S("ALAN PARK")}, {S("Terms #"), S("t0")}});
+        addCustomer(150, S("ALAN PARK"), S("t0"));
         stock(S("P1"), S("ABC1"), 5, 3, "4.00");
         stock(S("P2"), S("XYZ9"), 0, 1, "12.00");
-        s->insert(S("Invhead"), Row{{S("Invoice #"), kDoc}, {S("Customer ID"), 150}, {S("Location"), location},
-                                    {S("SaleType"), S("i0")}});
-        sessions = std::make_unique<store::Sessions>(*s, store::Sessions::Identity{S("host"), S("user"), 1, clock.now()}, clock);
-        other = ts.open();
-        elsewhere = std::make_unique<store::Sessions>(*other, store::Sessions::Identity{S("other"), S("user"), 2, clock.now()}, clock);
-        services = std::make_unique<EditorServices>(*s, prompter, clock, waiter);
-        services->sessions = sessions.get();
-        services->log = [this](const QString &e, bool) { log << e; };
+        openDocument(kDoc, 150, location);
+        openElsewhere();
     }
 
     void stock(const QString &id, const QString &no, double inHand, double allocated, const char *cost)
     {
-        s->insert(S("Stock"), Row{{S("Part ID"), id}, {S("Stock #"), no}, {S("Type #"), S("s1")}, {S("Supplier #"), S("NONE")},
-                                  {S("Stock In Hand"), inHand}, {S("Allocated"), allocated}, {S("Minimum Stock"), 0},
-                                  {S("Cost Price"), mv(cost)}});
+        addPart(id, no, inHand, allocated, Row{{S("Cost Price"), mv(cost)}});
     }
 
     void line(double lineNo, const QString &type, const QString &partId, double qty, const char *cost,
               const QString &stockNo = {})
     {
-        Row r{{S("Invoice #"), kDoc}, {S("Line #"), lineNo}, {S("Type #"), type}, {S("Quantity"), qty},
-              {S("Vat Code"), S("v1")}, {S("Description"), S("LINE")}, {S("Cost Price"), mv(cost)}};
-        if (!partId.isEmpty())
-            r.set(S("Part ID"), partId);
+        Row extra{{S("Description"), S("LINE")}, {S("Cost Price"), mv(cost)}};
         if (!stockNo.isEmpty())
-            r.set(S("Stock #"), stockNo);
-        s->insert(S("InvLine"), r);
+            extra.set(S("Stock #"), stockNo);
+        addLine(kDoc, lineNo, type, partId, qty, extra);
     }
 
     void order(bool placed)
@@ -103,7 +79,6 @@ struct Fixture {
         return DeleteOpenDocument(*services, kDoc, [this] { ++passwordAsked; return passwordGiven; }, S("bench1"));
     }
 
-    Row stockOf(const QString &id) { return *s->findKey(S("Stock"), {id}); }
     QString location() { return s->findKey(S("Invhead"), {kDoc}).value_or(Row{}).text(S("Location")); }
     qint64 lines() { return s->count(S("InvLine")); }
     qint64 orders() { return s->count(S("Orders")); }

@@ -3,8 +3,7 @@
 // location rules, the switch to an earlier document of the customer and the close sequence, on
 // whichever backend the run was started for.
 #include "AdminRun.h"
-#include "ScriptedPrompter.h"
-#include "TestStore.h"
+#include "SalesFixture.h"
 
 #include "app/ReferenceData.h"
 #include "platform/Clock.h"
@@ -30,64 +29,40 @@ namespace {
 
 using S = QString;
 
-struct Fixture {
-    TestStore ts;
-    std::unique_ptr<store::Store> s;
-    platform::FixedClock clock{QDateTime(QDate(2026, 3, 4), QTime(9, 30))};
-    platform::ClockWaiter waiter{clock};
-    platform::MemoryRegistry registry;
-    ScriptedPrompter prompter;
-    QStringList log;
-    std::unique_ptr<store::Sessions> sessions;
-    std::unique_ptr<store::Store> other;
-    std::unique_ptr<store::Sessions> elsewhere;
-
-    Fixture()
+struct Fixture : test::SalesFixture {
+    Fixture() : SalesFixture(QDateTime(QDate(2026, 3, 4), QTime(9, 30)))
     {
-        s = ts.openWithSchema();
-        InitializeStore(*s);
         s->insert(S("Location"), Row{{S("Code"), S("W")}, {S("Location"), S("WORKSHOP")}});
         customer(150, S("ALAN PARK"), S("t0"));
         customer(160, S("BETTY COX"), S("t1"));
-        sessions = std::make_unique<store::Sessions>(*s, store::Sessions::Identity{S("host"), S("user"), 1, clock.now()}, clock);
-        other = ts.open();
-        elsewhere = std::make_unique<store::Sessions>(*other, store::Sessions::Identity{S("other"), S("user"), 2, clock.now()}, clock);
+        openElsewhere();
+        services->registry = &registry;
     }
 
     void customer(int id, const QString &name, const QString &terms, const QString &ref = {})
     {
-        Row r{{S("Customer ID"), id}, {S("Name"), name}, {S("Terms #"), terms}, {S("+/-"), S("+")}, {S("Adjustment %"), 0}};
+        Row extra{{S("+/-"), S("+")}, {S("Adjustment %"), 0}};
         if (!ref.isEmpty())
-            r.set(S("Ref"), ref);
-        s->insert(S("Customer"), r);
+            extra.set(S("Ref"), ref);
+        addCustomer(id, name, terms, extra);
     }
 
     void document(int no, int customerId, const QString &location = S("A"))
     {
-        s->insert(S("Invhead"), Row{{S("Invoice #"), no}, {S("Customer ID"), customerId}, {S("Location"), location},
-                                    {S("SaleType"), S("i0")}, {S("Date"), QDate(2026, 3, 1)}});
+        openDocument(no, customerId, location, Row{{S("Date"), QDate(2026, 3, 1)}});
     }
 
     void line(int no, double lineNo, const QString &type, const QString &partId = {}, double qty = 1)
     {
-        Row r{{S("Invoice #"), no}, {S("Line #"), lineNo}, {S("Type #"), type}, {S("Quantity"), qty}, {S("Vat Code"), S("v1")}};
-        if (!partId.isEmpty())
-            r.set(S("Part ID"), partId);
-        s->insert(S("InvLine"), r);
+        addLine(no, lineNo, type, partId, qty);
     }
 
-    void stock(const QString &partId, double inHand, double allocated)
-    {
-        s->insert(S("Stock"), Row{{S("Part ID"), partId}, {S("Stock #"), partId}, {S("Type #"), S("s1")}, {S("Supplier #"), S("NONE")},
-                                  {S("Stock In Hand"), inHand}, {S("Allocated"), allocated}, {S("Minimum Stock"), 0}});
-    }
+    void stock(const QString &partId, double inHand, double allocated) { addPart(partId, partId, inHand, allocated); }
 
-    EditorServices services(std::function<int()> draw = {})
+    /// A copy of the editor's services, drawing numbers through `draw` when given.
+    EditorServices editorServices(std::function<int()> draw = {})
     {
-        EditorServices sv{*s, prompter, clock, waiter};
-        sv.sessions = sessions.get();
-        sv.registry = &registry;
-        sv.log = [this](const QString &e, bool) { log << e; };
+        EditorServices sv = *SalesFixture::services;
         sv.drawInvoiceNumber = std::move(draw);
         return sv;
     }
@@ -100,7 +75,6 @@ struct Fixture {
         return out;
     }
 
-    Row header(int no) { return s->findKey(S("Invhead"), {no}).value_or(Row{}); }
 };
 
 } // namespace
@@ -190,7 +164,7 @@ private Q_SLOTS:
     {
         // GIVEN a number draw that fails
         Fixture f;
-        InvoiceEditing ed(f.services([] { return -1; }));
+        InvoiceEditing ed(f.editorServices([] { return -1; }));
         // WHEN a new document is opened
         QVERIFY(!ed.openNew(S("A")));
         // THEN nothing is stored and the failure is logged
@@ -213,7 +187,7 @@ private Q_SLOTS:
         QFETCH(QString, logLine);
         QFETCH(QString, caption);
         Fixture f;
-        InvoiceEditing ed(f.services());
+        InvoiceEditing ed(f.editorServices());
         QVERIFY(ed.openNew(location));
         const int no = ed.invoiceNo();
         QVERIFY(no > 0);
@@ -237,7 +211,7 @@ private Q_SLOTS:
         f.document(500, 150);
         QVERIFY(f.elsewhere->tryLock(S("Invhead"), S("500")));
         f.prompter.expectInform(S("Sorry, this Invoice is in use elsewhere ! Please try later"));
-        InvoiceEditing ed(f.services());
+        InvoiceEditing ed(f.editorServices());
         QVERIFY(ed.openExisting(500).isRefused());
         QVERIFY(!ed.isOpen());
         QVERIFY(f.prompter.verifyDone());
@@ -264,7 +238,7 @@ private Q_SLOTS:
         QFETCH(int, answer);
         QFETCH(bool, kept);
         Fixture f;
-        InvoiceEditing ed(f.services());
+        InvoiceEditing ed(f.editorServices());
         QVERIFY(ed.openNew(S("A")));
         const int no = ed.invoiceNo();
         if (answer >= 0)
@@ -276,7 +250,7 @@ private Q_SLOTS:
             QCOMPARE(f.header(no).text(S("Reference")), S("#EMPTY#"));
             QCOMPARE(f.log.last(), QString::number(no) + S(" CLOSED"));
             // Opened again, the placeholder goes.
-            InvoiceEditing again(f.services());
+            InvoiceEditing again(f.editorServices());
             QVERIFY(again.openExisting(no).isDone());
             again.activate();
             QVERIFY(f.header(no).isNull(S("Reference")));
@@ -289,7 +263,7 @@ private Q_SLOTS:
     {
         Fixture f;
         f.document(500, 150);
-        InvoiceEditing ed(f.services());
+        InvoiceEditing ed(f.editorServices());
         QVERIFY(ed.openExisting(500).isDone());
         QVERIFY(f.elsewhere->tryLock(S("Customer"), S("160")));
         f.prompter.expectInform(S("Sorry, this customer is being edited by another user! - Please try later"));
@@ -308,7 +282,7 @@ private Q_SLOTS:
         Fixture f;
         f.customer(99, S("ZZ PICK"), S("t0"));
         f.document(500, 1);
-        InvoiceEditing ed(f.services());
+        InvoiceEditing ed(f.editorServices());
         QVERIFY(ed.openExisting(500).isDone());
         QVERIFY(ed.chooseCustomer(99, 1).isDone());
         const auto first = f.s->first(S("Customer"), {{S("Customer ID"), S("<>"), 99}}, {{S("Name")}});
@@ -337,7 +311,7 @@ private Q_SLOTS:
             f.s->insert(S("Vehicles"), Row{{S("CustID"), 170}, {S("RegNo"), regs.at(i)}});
         f.document(500, 1, location);
         f.s->update(S("Invhead"), Row{{S("Reference"), S("OTHER")}}, {{S("Invoice #"), S("="), 500}});
-        InvoiceEditing ed(f.services());
+        InvoiceEditing ed(f.editorServices());
         QVERIFY(ed.openExisting(500).isDone());
         QVERIFY(ed.chooseCustomer(170, 1).isDone());
         QCOMPARE(f.header(500).text(S("Reference")), reference);
@@ -358,7 +332,7 @@ private Q_SLOTS:
         QFETCH(bool, allowed);
         Fixture f;
         f.document(500, 150);
-        InvoiceEditing ed(f.services());
+        InvoiceEditing ed(f.editorServices());
         QVERIFY(ed.openExisting(500).isDone());
         if (!allowed)
             f.prompter.expectInform(editor_text::specialTerms());
@@ -387,7 +361,7 @@ private Q_SLOTS:
         Fixture f;
         f.customer(180, S("DAN"), terms);
         f.document(500, customer);
-        InvoiceEditing ed(f.services());
+        InvoiceEditing ed(f.editorServices());
         QVERIFY(ed.openExisting(500).isDone());
         const EditorWindowState st = ed.windowState();
         QCOMPARE(st.termsEnabled, termsEnabled);
@@ -398,7 +372,7 @@ private Q_SLOTS:
     {
         Fixture f;
         f.document(500, 150);
-        InvoiceEditing ed(f.services());
+        InvoiceEditing ed(f.editorServices());
         QVERIFY(ed.openExisting(500).isDone());
         QVERIFY(ed.setReference(S("AB#1")).isRefused());
         QVERIFY(ed.setReference(S("AB12CDE9999")).isRefused()); // 11 characters: refused, not cut
@@ -412,7 +386,7 @@ private Q_SLOTS:
         Fixture f;
         f.document(500, 150, S("Z"));
         const Row before = f.header(500);
-        InvoiceEditing ed(f.services());
+        InvoiceEditing ed(f.editorServices());
         QVERIFY(ed.openExisting(500).isDone());
         QVERIFY(ed.deletedView());
         // WHEN every header change is tried
@@ -447,7 +421,7 @@ private Q_SLOTS:
         Fixture f;
         f.document(500, 150, S("W"));
         f.line(500, 1, type);
-        InvoiceEditing ed(f.services());
+        InvoiceEditing ed(f.editorServices());
         QVERIFY(ed.openExisting(500).isDone());
         if (!allowed)
             f.prompter.expectInform(editor_text::cannotBeEstimate());
@@ -469,7 +443,7 @@ private Q_SLOTS:
         Fixture f;
         f.document(500, 150, S("E"));
         f.line(500, 1, S("s2"));
-        InvoiceEditing ed(f.services());
+        InvoiceEditing ed(f.editorServices());
         QVERIFY(ed.openExisting(500).isDone());
         f.prompter.expectConfirm(editor_text::convertQuote(), yes);
         ed.chooseLocation(S("A"));
@@ -510,7 +484,7 @@ private Q_SLOTS:
         f.line(600, 2.01, S("s8"));
         f.line(600, 2.02, S("s8"));
         f.s->insert(S("Orders"), Row{{S("Supplier #"), S("NONE")}, {S("Part #"), S("X")}, {S("Invoice #"), 600}, {S("OneOff"), 1}});
-        InvoiceEditing ed(f.services());
+        InvoiceEditing ed(f.editorServices());
         QVERIFY(ed.openExisting(600).isDone());
         // WHEN the customer becomes ALAN PARK and the box is left
         QVERIFY(ed.chooseCustomer(150, 1).isDone());
@@ -544,7 +518,7 @@ private Q_SLOTS:
         f.document(500, 150);
         f.document(600, 1);
         QVERIFY(f.elsewhere->tryLock(S("Invhead"), S("500")));
-        InvoiceEditing ed(f.services());
+        InvoiceEditing ed(f.editorServices());
         QVERIFY(ed.openExisting(600).isDone());
         QVERIFY(ed.chooseCustomer(150, 1).isDone());
         f.prompter.expectConfirm(editor_text::alreadyOpen(S("Invoice")), true);
@@ -563,7 +537,7 @@ private Q_SLOTS:
         f.stock(S("P1"), 4, 2);
         f.line(600, 1, S("s1"), S("P1"), 2);
         QVERIFY(f.elsewhere->tryLock(S("Stock"), S("P1")));
-        InvoiceEditing ed(f.services());
+        InvoiceEditing ed(f.editorServices());
         QVERIFY(ed.openExisting(600).isDone());
         QVERIFY(ed.chooseCustomer(150, 1).isDone());
         f.prompter.expectConfirm(editor_text::alreadyOpen(S("Invoice")), true);
@@ -584,7 +558,7 @@ private Q_SLOTS:
         Fixture f;
         f.document(500, 1);
         f.line(500, 1, S("s2"));
-        InvoiceEditing ed(f.services());
+        InvoiceEditing ed(f.editorServices());
         QVERIFY(ed.openExisting(500).isDone());
         ed.setInvoiceAddress(S("1 HIGH ST\r\nTOWN"));
         ed.close(false);
@@ -599,7 +573,7 @@ private Q_SLOTS:
         f.s->update(S("System"), Row{{S("PrevRef"), true}}, {});
         f.document(500, 150);
         f.line(500, 1, S("s2"));
-        InvoiceEditing ed(f.services());
+        InvoiceEditing ed(f.editorServices());
         QVERIFY(ed.openExisting(500).isDone());
         ed.setInvoiceAddress(S("1\n2\n3\n4\n5\n6\n7\n8"));
         QVERIFY(ed.setReference(S("ab12cde")).isDone());
@@ -614,7 +588,7 @@ private Q_SLOTS:
     {
         Fixture f;
         f.document(500, 150, S("Z"));
-        InvoiceEditing ed(f.services());
+        InvoiceEditing ed(f.editorServices());
         ed.setDeletedView(true);
         QVERIFY(ed.openExisting(500).isDone());
         const EditorWindowState st = ed.windowState();

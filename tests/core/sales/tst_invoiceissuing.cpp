@@ -3,8 +3,7 @@
 // its history, movements, stock release and performance figures, its refusals and its rollback,
 // and the document commands of lumora-admin, on whichever backend the run was started for.
 #include "AdminRun.h"
-#include "ScriptedPrompter.h"
-#include "TestStore.h"
+#include "SalesFixture.h"
 
 #include "app/ReferenceData.h"
 #include "app/Startup.h"
@@ -48,22 +47,9 @@ QVariant mv(const char *text)
 
 const int kDoc = 1000;
 
-struct Fixture {
-    TestStore ts;
-    std::unique_ptr<store::Store> s;
-    platform::FixedClock clock{QDateTime(QDate(2024, 3, 15), QTime(10, 0))};
-    platform::ClockWaiter waiter{clock};
-    ScriptedPrompter prompter;
-    QStringList log;
-    std::unique_ptr<store::Sessions> sessions;
-    std::unique_ptr<store::Store> other;
-    std::unique_ptr<store::Sessions> elsewhere;
-    std::unique_ptr<EditorServices> services;
-
-    Fixture()
+struct Fixture : test::SalesFixture {
+    Fixture() : SalesFixture(QDateTime(QDate(2024, 3, 15), QTime(10, 0)))
     {
-        s = ts.openWithSchema();
-        InitializeStore(*s);
         s->insert(S("Location"), Row{{S("Code"), S("W")}, {S("Location"), S("WORKSHOP")}});
         customer(150, S("ALAN PARK"), S("t0"));
         customer(151, S("BODY WORKS"), S("t1"), true);
@@ -71,71 +57,58 @@ struct Fixture {
         customer(153, S("EXPORT CO"), S("t0"), false, false);
         stock(S("P1"), S("ABC1"), 5, 3, "10.00", "8.00", "4.00");
         stock(S("P2"), S("XYZ9"), 0, 1, "20.00", "15.00", "12.00");
-        sessions = std::make_unique<store::Sessions>(*s, store::Sessions::Identity{S("host"), S("user"), 1, clock.now()}, clock);
-        services = std::make_unique<EditorServices>(*s, prompter, clock, waiter);
-        services->sessions = sessions.get();
-        services->log = [this](const QString &e, bool) { log << e; };
     }
 
     void customer(int id, const QString &name, const QString &terms, bool account = false, bool vat = true)
     {
-        s->insert(S("Customer"), Row{{S("Customer ID"), id}, {S("Name"), name}, {S("Terms #"), terms}, {S("+/-"), S("+")},
-                                     {S("Adjustment %"), 0}, {S("Charge Vat"), vat}, {S("Account?"), account},
-                                     {S("Stop"), false}});
+        addCustomer(id, name, terms,
+                    Row{{S("+/-"), S("+")}, {S("Adjustment %"), 0}, {S("Charge Vat"), vat}, {S("Account?"), account},
+                        {S("Stop"), false}});
     }
 
     void stock(const QString &id, const QString &no, double inHand, double allocated, const char *retail,
                const char *trade, const char *cost)
     {
-        s->insert(S("Stock"), Row{{S("Part ID"), id}, {S("Stock #"), no}, {S("Type #"), S("s1")}, {S("Supplier #"), S("NONE")},
-                                  {S("Description"), QString(S("PART ") + no)}, {S("Stock In Hand"), inHand}, {S("Allocated"), allocated},
-                                  {S("Minimum Stock"), 0}, {S("Vat Code"), S("v1")}, {S("Retail Price"), mv(retail)},
-                                  {S("Trade Price"), mv(trade)}, {S("Cost Price"), mv(cost)}});
+        addPart(id, no, inHand, allocated,
+                Row{{S("Description"), QString(S("PART ") + no)}, {S("Vat Code"), S("v1")}, {S("Retail Price"), mv(retail)},
+                    {S("Trade Price"), mv(trade)}, {S("Cost Price"), mv(cost)}});
     }
 
     void document(int customer, const QString &location = S("A"), int no = kDoc)
     {
-        s->insert(S("Invhead"), Row{{S("Invoice #"), no}, {S("Customer ID"), customer}, {S("Location"), location},
-                                    {S("SaleType"), S("i0")}, {S("Date"), QDate(2024, 3, 1)}, {S("Reference"), S("AB12CDE")},
-                                    {S("Order Ref"), S("PO-7")}, {S("Invoice Address"), S("1 HIGH ST")},
-                                    {S("Shipping Address"), S("YARD 2")}});
+        openDocument(no, customer, location,
+                     Row{{S("Date"), QDate(2024, 3, 1)}, {S("Reference"), S("AB12CDE")}, {S("Order Ref"), S("PO-7")},
+                         {S("Invoice Address"), S("1 HIGH ST")}, {S("Shipping Address"), S("YARD 2")}});
     }
 
     /// A stocked line; `price` empty: derived from the stock record.
     void part(double lineNo, const QString &partId, double qty, const char *cost, const char *price = nullptr, int no = kDoc)
     {
-        Row r{{S("Invoice #"), no}, {S("Line #"), lineNo}, {S("Type #"), S("s1")}, {S("Part ID"), partId},
-              {S("Quantity"), qty}, {S("Vat Code"), S("v1")}, {S("Description"), S("PART")}, {S("Cost Price"), mv(cost)}};
+        Row extra{{S("Description"), S("PART")}, {S("Cost Price"), mv(cost)}};
         if (price)
-            r.set(S("Unit Price"), mv(price));
-        s->insert(S("InvLine"), r);
+            extra.set(S("Unit Price"), mv(price));
+        addLine(no, lineNo, S("s1"), partId, qty, extra);
     }
 
     /// A line without a stock record: labour, text or an item, at a typed price.
     void item(double lineNo, const QString &type, double qty, const char *price, const char *cost,
               const QString &vat = S("v1"), std::optional<int> staff = std::nullopt, int no = kDoc)
     {
-        Row r{{S("Invoice #"), no}, {S("Line #"), lineNo}, {S("Type #"), type}, {S("Quantity"), qty}, {S("Vat Code"), vat},
-              {S("Description"), type == S("s8") ? S("NOTE") : S("WORK")}, {S("Unit Price"), mv(price)},
-              {S("Cost Price"), mv(cost)}};
+        Row extra{{S("Vat Code"), vat}, {S("Description"), type == S("s8") ? S("NOTE") : S("WORK")},
+                  {S("Unit Price"), mv(price)}, {S("Cost Price"), mv(cost)}};
         if (staff)
-            r.set(S("Staff #"), *staff);
-        s->insert(S("InvLine"), r);
+            extra.set(S("Staff #"), *staff);
+        addLine(no, lineNo, type, QString(), qty, extra);
     }
 
-    void elsewhereSession()
-    {
-        other = ts.open();
-        elsewhere = std::make_unique<store::Sessions>(*other, store::Sessions::Identity{S("other"), S("user"), 2, clock.now()}, clock);
-    }
+    void elsewhereSession() { openElsewhere(); }
 
-    Row stockOf(const QString &id) { return *s->findKey(S("Stock"), {id}); }
     int counter() { return s->first(S("Sequence"))->integer(S("InvoiceNo")); }
     qint64 count(const QString &table) { return s->count(table); }
 
     IssueResult issue(std::optional<int> item = 0, bool direct = false)
     {
-        return IssueInvoice(*services, {kDoc, item, direct});
+        return SalesFixture::issue(kDoc, item, direct);
     }
 };
 

@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Lines of open documents: numbering, stock allocation and giving it back, editing and deleting
 // lines, converting an estimate into an invoice.
-#include "ScriptedPrompter.h"
-#include "TestStore.h"
+#include "SalesFixture.h"
 
 #include "app/ReferenceData.h"
 #include "platform/Clock.h"
@@ -29,35 +28,19 @@ using S = QString;
 
 const QString kPart = S("P000001");
 
-struct Fixture {
-    TestStore ts;
-    std::unique_ptr<store::Store> s;
-    platform::FixedClock clock{QDateTime(QDate(2026, 3, 2), QTime(9, 30))};
-    platform::ClockWaiter waiter{clock};
-    ScriptedPrompter prompter;
-    QStringList log;
-    std::unique_ptr<store::Sessions> sessions;
+struct Fixture : test::SalesFixture {
     std::unique_ptr<InvoiceData> data;
-    std::unique_ptr<EditorServices> services;
     std::unique_ptr<InvoiceLines> lines;
 
     explicit Fixture(double inHand = 10, const QString &saleType = S("i0"))
+        : SalesFixture(QDateTime(QDate(2026, 3, 2), QTime(9, 30)))
     {
-        s = ts.openWithSchema();
-        InitializeStore(*s);
-        s->insert(S("Invhead"), Row{{S("Invoice #"), 500}, {S("Customer ID"), 2}, {S("Location"), S("A")},
-                                    {S("SaleType"), saleType}});
-        s->insert(S("Stock"), Row{{S("Part ID"), kPart}, {S("Stock #"), S("ABC1")}, {S("Supplier #"), S("NONE")},
-                                  {S("Description"), S("OIL FILTER")}, {S("Type #"), S("s1")},
-                                  {S("Stock In Hand"), inHand}, {S("Allocated"), 0.0}, {S("Minimum Stock"), 0},
-                                  {S("Buy in lots of"), 1}, {S("Vat Code"), S("v1")}, {S("Bin"), S("B12")},
-                                  {S("Cost Price"), QVariant::fromValue(Money::fromDouble(4))},
-                                  {S("Retail Price"), QVariant::fromValue(Money::fromDouble(9))}});
-        sessions = std::make_unique<store::Sessions>(*s, store::Sessions::Identity{S("host"), S("user"), 1, clock.now()}, clock);
+        openDocument(500, 2, S("A"), Row{{S("SaleType"), saleType}});
+        addPart(kPart, S("ABC1"), inHand, 0.0,
+                Row{{S("Description"), S("OIL FILTER")}, {S("Buy in lots of"), 1}, {S("Vat Code"), S("v1")},
+                    {S("Bin"), S("B12")}, {S("Cost Price"), QVariant::fromValue(Money::fromDouble(4))},
+                    {S("Retail Price"), QVariant::fromValue(Money::fromDouble(9))}});
         data = std::make_unique<InvoiceData>(*s, clock);
-        services = std::make_unique<EditorServices>(*s, prompter, clock, waiter);
-        services->sessions = sessions.get();
-        services->log = [this](const QString &l, bool) { log << l; };
         lines = std::make_unique<InvoiceLines>(*data, *services);
         lines->setComputerName(S("bench1"));
     }
