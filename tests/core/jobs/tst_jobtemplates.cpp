@@ -3,8 +3,7 @@
 // invoice (stock, the availability advice and its Cancel), templates made from invoices, the
 // menu price list, the parts-list file and lumora-admin's job commands (the quotation PDF read
 // back).
-#include "ScriptedPrompter.h"
-#include "TestStore.h"
+#include "SalesFixture.h"
 
 #include "app/ReferenceData.h"
 #include "jobs/JobTemplates.h"
@@ -51,33 +50,22 @@ bool skipWithoutServer()
 /// A store with two stocked parts (an oil filter, 10 in hand, and brake pads, 1 in hand), a
 /// labour item, an open invoice 500 for customer 2 (trade, charged VAT), an estimate 501, and
 /// job 7 "BRAKE SERVICE": 2 pads, 1 filter, 1.5 hours of labour at a fixed price and a text line.
-struct Fixture {
-    TestStore ts;
-    std::unique_ptr<store::Store> s;
-    platform::FixedClock clock{QDateTime(QDate(2026, 12, 13), QTime(9, 30))};
-    platform::ClockWaiter waiter{clock};
-    ScriptedPrompter prompter;
-    platform::MemoryRegistry registry;
-    std::unique_ptr<store::Sessions> sessions;
-    QStringList log;
+struct Fixture : test::SalesFixture {
     std::unique_ptr<JobContext> ctx;
 
-    Fixture()
+    Fixture() : SalesFixture(QDateTime(QDate(2026, 12, 13), QTime(9, 30)))
     {
-        s = ts.openWithSchema();
-        InitializeStore(*s);
-        sessions = std::make_unique<store::Sessions>(*s, store::Sessions::Identity{S("bay1"), S("tester"), 1, clock.now()}, clock);
-        ctx = std::make_unique<JobContext>(*s, prompter, clock, waiter);
-        ctx->sessions = sessions.get();
+        // The job operations work on the same services as the editor: store, questions, this
+        // workstation's session and the recording log.
+        ctx = std::make_unique<JobContext>(services->services());
         ctx->registry = &registry;
-        ctx->log = [this](const QString &l, bool) { log << l; };
         ctx->reportsDirectory = ts.dataDirectory();
         stock(S("P000001"), S("OF123"), S("OIL FILTER"), 10, 4, 6, 9);
         stock(S("P000002"), S("BP77"), S("BRAKE PADS FRONT"), 1, 20, 30, 40);
-        s->insert(S("Invhead"), Row{{S("Invoice #"), 500}, {S("Customer ID"), 2}, {S("Location"), S("A")}, {S("SaleType"), S("i0")}});
-        s->insert(S("Invhead"), Row{{S("Invoice #"), 501}, {S("Customer ID"), 1}, {S("Location"), S("E")}, {S("SaleType"), S("i0")}});
-        s->insert(S("InvLine"), Row{{S("Invoice #"), 500}, {S("Line #"), 0.0}, {S("Quantity"), 1.0}, {S("Type #"), S("s8")},
-                                    {S("Stock #"), S("NOTE")}, {S("Description"), S("CUSTOMER WAITING")}, {S("Vat Code"), S("v0")}});
+        openDocument(500, 2, S("A"));
+        openDocument(501, 1, S("E"));
+        addLine(500, 0.0, S("s8"), QString(), 1.0,
+                Row{{S("Stock #"), S("NOTE")}, {S("Description"), S("CUSTOMER WAITING")}, {S("Vat Code"), S("v0")}});
         s->insert(S("Jobhead"), Row{{S("Job #"), 7}, {S("Job Description"), S("BRAKE SERVICE")}, {S("Menu Item"), true}});
         line(7, 0, 2, S("P000002"), {}, {}, 0, S("v1"), S("s1"));
         line(7, 1, 1, S("P000001"), {}, {}, 0, S("v1"), S("s1"));
@@ -88,11 +76,9 @@ struct Fixture {
     void stock(const QString &id, const QString &no, const QString &desc, double inHand, double cost, double trade,
                double retail)
     {
-        s->insert(S("Stock"), Row{{S("Part ID"), id}, {S("Stock #"), no}, {S("Supplier #"), S("NONE")},
-                                  {S("Description"), desc}, {S("Type #"), S("s1")}, {S("Stock In Hand"), inHand},
-                                  {S("Allocated"), 0.0}, {S("Minimum Stock"), 0}, {S("Buy in lots of"), 1},
-                                  {S("Vat Code"), S("v1")}, {S("Cost Price"), mv(cost)}, {S("Trade Price"), mv(trade)},
-                                  {S("Retail Price"), mv(retail)}});
+        addPart(id, no, inHand, 0.0,
+                Row{{S("Description"), desc}, {S("Buy in lots of"), 1}, {S("Vat Code"), S("v1")}, {S("Cost Price"), mv(cost)},
+                    {S("Trade Price"), mv(trade)}, {S("Retail Price"), mv(retail)}});
         s->insert(S("Partnos"), Row{{S("Supplier #"), S("NONE")}, {S("Part #"), no}, {S("Part ID"), id}});
     }
 
