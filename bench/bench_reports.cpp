@@ -194,10 +194,14 @@ void BM_ReviewRawSql(benchmark::State &state)
             break;
         }
         case reports::ReviewKind::PotentialIncrease:
-            drain(discounts);
-            drain(agentPrices);
-            drain(QStringLiteral("SELECT \"PartID\", SUM(\"Transval\") FROM \"tracer\" WHERE \"Type\" = 'C' GROUP BY \"PartID\""));
-            drain(stock + QStringLiteral(" ORDER BY \"Stock #\""));
+            // Retail below 80 % of the main agent's price (mode 0), with each listed part's sales.
+            drain(QStringLiteral(
+                "SELECT s.\"Part ID\", s.\"Stock #\", s.\"Description\", s.\"Retail Price\", s.\"Trade Price\", "
+                "s.\"Cost Price\", s.\"BasePrice\", p.\"Price\", p.\"Discount #\", d.\"Discount %\", "
+                "(SELECT SUM(t.\"Transval\") FROM \"tracer\" t WHERE t.\"PartID\" = s.\"Part ID\" AND t.\"Type\" = 'C') "
+                "FROM \"Stock\" s JOIN \"Source\" p ON p.\"Supplier #\" = 'MAIN' AND p.\"Part #\" = s.\"Stock #\" "
+                "LEFT JOIN \"Discount\" d ON d.\"Discount #\" = p.\"Discount #\" "
+                "WHERE p.\"Price\" <> 0 AND s.\"Retail Price\" < p.\"Price\" * 0.8 ORDER BY s.\"Stock #\""));
             break;
         case reports::ReviewKind::HighValue:
             drain(stock + QStringLiteral(" WHERE \"Type #\" = 's1' AND \"Stock In Hand\" * \"Cost Price\" > 500000 "
