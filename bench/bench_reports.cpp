@@ -10,11 +10,13 @@
 #include "reports/Performance.h"
 #include "reports/StockReview.h"
 #include "reports/Valuation.h"
+#include "store/SchemaUpgrade.h"
 #include "store/Store.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -36,6 +38,14 @@ struct Fixture {
         // Opening a store writes (its session, the journal), so the reports read a copy.
         copy = std::make_unique<bench::StoreCopy>(kept);
         store = Store::open(copy->location());
+        // As the program does when it opens an older store: the upgrade adds the indexes the
+        // reports look parts up by.
+        QElapsedTimer upgrade;
+        upgrade.start();
+        const UpgradeReport upgraded = UpgradeSchemaOnStart(*store);
+        if (upgraded.status == UpgradeReport::Status::Upgraded)
+            std::fprintf(stderr, "the demo store was brought from data version %d to %d in %lld ms\n",
+                         upgraded.fromVersion, upgraded.toVersion, qint64(upgrade.elapsed()));
         std::fprintf(stderr, "reports on the %s demo store in %s: %lld stock records, %lld invoices\n",
                      qPrintable(demo::ScaleName(bench::BenchScale())), qPrintable(kept), store->count(QStringLiteral("Stock")),
                      store->count(QStringLiteral("Histhead")));
@@ -63,9 +73,43 @@ int drain(const QString &sql)
     return n;
 }
 
-const QString kStockRead = QStringLiteral(
-    "SELECT \"Part ID\", \"Stock #\", \"Description\", \"Stock In Hand\", \"Minimum Stock\", \"Bin\", \"Type #\", "
-    "\"Retail Price\", \"Trade Price\", \"Cost Price\", \"BasePrice\", \"Lock\" FROM \"Stock\"");
+/// The stock fields each review list reads (its stock statement's columns), by kind.
+QString stockRead(reports::ReviewKind kind)
+{
+    using K = reports::ReviewKind;
+    const char *columns = "\"Part ID\", \"Stock #\", \"Description\"";
+    switch (kind) {
+    case K::RetailvRRPs:
+        columns = "\"Part ID\", \"Stock #\", \"Description\", \"Retail Price\"";
+        break;
+    case K::BasevCost:
+        columns = "\"Part ID\", \"Stock #\", \"Description\", \"BasePrice\", \"Cost Price\"";
+        break;
+    case K::MissingRRPs:
+    case K::RedundantLocations:
+        columns = "\"Part ID\", \"Stock #\", \"Description\", \"Bin\"";
+        break;
+    case K::LockedParts:
+        columns = "\"Part ID\", \"Stock #\", \"Description\", \"Minimum Stock\"";
+        break;
+    case K::StockbyLocation:
+        columns = "\"Bin\", \"Stock #\", \"Part ID\", \"Description\", \"Stock In Hand\"";
+        break;
+    case K::DeadStock:
+        columns = "\"Part ID\", \"Stock #\", \"Description\", \"Stock In Hand\", \"Bin\", \"Cost Price\"";
+        break;
+    case K::PotentialIncrease:
+        columns = "\"Part ID\", \"Stock #\", \"Description\", \"Retail Price\", \"Trade Price\", \"Cost Price\", "
+                  "\"BasePrice\"";
+        break;
+    case K::HighValue:
+        columns = "\"Stock #\", \"Description\", \"Stock In Hand\", \"Bin\", \"Cost Price\"";
+        break;
+    default:
+        break;
+    }
+    return QStringLiteral("SELECT %1 FROM \"Stock\"").arg(QLatin1String(columns));
+}
 
 void BM_Valuation(benchmark::State &state)
 {
@@ -103,7 +147,7 @@ void BM_Review(benchmark::State &state)
 void BM_ReviewRawSql(benchmark::State &state)
 {
     const auto kind = reports::ReviewKind(state.range(0));
-    const QString stock = kStockRead;
+    const QString stock = stockRead(kind);
     const QString agentPrices = QStringLiteral(
         "SELECT \"Part #\", \"Price\", \"Discount #\" FROM \"Source\" WHERE \"Supplier #\" = 'MAIN'");
     const QString discounts = QStringLiteral("SELECT * FROM \"Discount\"");
@@ -121,8 +165,8 @@ void BM_ReviewRawSql(benchmark::State &state)
             drain(stock + QStringLiteral(" ORDER BY \"Stock #\" DESC"));
             break;
         case reports::ReviewKind::MissingRRPs:
-            drain(QStringLiteral("SELECT \"Part #\" FROM \"Partnos\" WHERE \"Supplier #\" = 'MAIN'"));
-            drain(stock + QStringLiteral(" ORDER BY \"Bin\" DESC, \"Stock #\""));
+            drain(stock + QStringLiteral(" WHERE NOT EXISTS (SELECT 1 FROM \"Partnos\" n WHERE n.\"Supplier #\" = 'MAIN' "
+                                         "AND n.\"Part #\" = COALESCE(\"Stock\".\"Stock #\", '')) ORDER BY \"Bin\" DESC, \"Stock #\""));
             break;
         case reports::ReviewKind::LockedParts:
             drain(stock + QStringLiteral(" WHERE \"Lock\" = 1 ORDER BY \"Stock #\""));
@@ -150,13 +194,18 @@ void BM_ReviewRawSql(benchmark::State &state)
             break;
         }
         case reports::ReviewKind::PotentialIncrease:
-            drain(discounts);
-            drain(agentPrices);
-            drain(QStringLiteral("SELECT \"PartID\", SUM(\"Transval\") FROM \"tracer\" WHERE \"Type\" = 'C' GROUP BY \"PartID\""));
-            drain(stock + QStringLiteral(" ORDER BY \"Stock #\""));
+            // Retail below 80 % of the main agent's price (mode 0), with each listed part's sales.
+            drain(QStringLiteral(
+                "SELECT s.\"Part ID\", s.\"Stock #\", s.\"Description\", s.\"Retail Price\", s.\"Trade Price\", "
+                "s.\"Cost Price\", s.\"BasePrice\", p.\"Price\", p.\"Discount #\", d.\"Discount %\", "
+                "(SELECT SUM(t.\"Transval\") FROM \"tracer\" t WHERE t.\"PartID\" = s.\"Part ID\" AND t.\"Type\" = 'C') "
+                "FROM \"Stock\" s JOIN \"Source\" p ON p.\"Supplier #\" = 'MAIN' AND p.\"Part #\" = s.\"Stock #\" "
+                "LEFT JOIN \"Discount\" d ON d.\"Discount #\" = p.\"Discount #\" "
+                "WHERE p.\"Price\" <> 0 AND s.\"Retail Price\" < p.\"Price\" * 0.8 ORDER BY s.\"Stock #\""));
             break;
         case reports::ReviewKind::HighValue:
-            drain(stock + QStringLiteral(" WHERE \"Type #\" = 's1' ORDER BY \"Stock #\""));
+            drain(stock + QStringLiteral(" WHERE \"Type #\" = 's1' AND \"Stock In Hand\" * \"Cost Price\" > 500000 "
+                                         "ORDER BY \"Stock #\""));
             break;
         }
     }

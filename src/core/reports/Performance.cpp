@@ -3,6 +3,8 @@
 
 #include "store/Store.h"
 
+#include <QSqlQuery>
+
 #include <cmath>
 #include <limits>
 
@@ -26,12 +28,6 @@ int termsDigit(const QString &code)
         return -1;
     const int digit = code.at(1).digitValue();
     return digit >= 0 && digit <= 4 ? digit : -1;
-}
-
-Money moneyOf(const Row &r, const QString &field)
-{
-    const QVariant v = r.value(field);
-    return v.metaType() == QMetaType::fromType<Money>() ? v.value<Money>() : Money();
 }
 
 } // namespace
@@ -103,23 +99,30 @@ int PopulatePerformance(store::Store &st)
 
 std::vector<PerformanceMonth> ReadPerformance(store::Store &st)
 {
+    // The columns by place: period, axis, the five terms' sales and cost, the six purchase sums.
+    // Sums are stored in ten-thousandths; an empty one reads as nothing.
+    QStringList columns{st.f(kPerformance, S("Period")), st.f(kPerformance, S("AxisX"))};
+    for (int t = 0; t <= 4; ++t)
+        columns << st.f(kPerformance, S("t%1Sales").arg(t)) << st.f(kPerformance, S("t%1Cost").arg(t));
+    for (const char *supplier : {"MAIN", "VARN", "BD", "PREM", "BM", "Others"})
+        columns << st.f(kPerformance, S(supplier));
+    QSqlQuery q = st.exec(S("SELECT ") + columns.join(S(", ")) + S(" FROM ") + st.t(kPerformance) + S(" ORDER BY ")
+                          + columns.first());
     std::vector<PerformanceMonth> out;
-    for (const Row &r : st.select(kPerformance, {}, {{S("Period"), false}})) {
+    while (q.next()) {
         PerformanceMonth m;
-        m.period = r.integer(S("Period"));
-        m.axisX = r.integer(S("AxisX"));
+        m.period = q.value(0).toInt();
+        m.axisX = q.value(1).toInt();
         for (int t = 0; t <= 4; ++t) {
-            m.sales[t] = moneyOf(r, S("t%1Sales").arg(t));
-            m.cost[t] = moneyOf(r, S("t%1Cost").arg(t));
+            m.sales[t] = Money::fromTenThousandths(q.value(2 + 2 * t).toLongLong());
+            m.cost[t] = Money::fromTenThousandths(q.value(3 + 2 * t).toLongLong());
         }
-        m.main = r.value(S("MAIN")).toLongLong();
-        m.varn = r.value(S("VARN")).toLongLong();
-        m.bd = r.value(S("BD")).toLongLong();
-        m.prem = r.value(S("PREM")).toLongLong();
-        m.bm = r.value(S("BM")).toLongLong();
-        m.others = r.value(S("Others")).toLongLong();
+        qint64 *const purchases[] = {&m.main, &m.varn, &m.bd, &m.prem, &m.bm, &m.others};
+        for (int i = 0; i < 6; ++i)
+            *purchases[i] = q.value(12 + i).toLongLong();
         out.push_back(m);
     }
+    st.finishRead(q);
     return out;
 }
 

@@ -4,6 +4,7 @@
 #include "store/Store.h"
 
 #include <QHash>
+#include <QSqlQuery>
 
 #include <algorithm>
 #include <cmath>
@@ -35,32 +36,83 @@ Money moneyOf(const Row &r, const QString &field)
     return v.metaType() == QMetaType::fromType<Money>() ? v.value<Money>() : Money();
 }
 
-/// Stock records with the fields the reviews read, filtered and ordered by the caller's SQL. The
-/// stock table is "s"; `join` adds tables to read beside it and `extra` their columns (each with
-/// an AS name that is no stock field).
-std::vector<Row> stockRows(store::Store &st, const QString &where, const QVariantList &binds, const QString &order,
-                           const QString &join = {}, const QString &extra = {})
+/// The stock fields a review reads, by their place in its row of values.
+enum StockCol {
+    PartId,
+    PartNo,
+    Description,
+    InHand,
+    MinStock,
+    Bin,
+    Type,
+    Retail,
+    Trade,
+    Cost,
+    Base,
+    Lock,
+    StockColCount, ///< the columns a read adds after the stock fields start here
+};
+
+constexpr const char *kStockFields[StockColCount] = {"Part ID",     "Stock #",     "Description", "Stock In Hand",
+                                                     "Minimum Stock", "Bin",       "Type #",      "Retail Price",
+                                                     "Trade Price", "Cost Price", "BasePrice",   "Lock"};
+
+/// What a review reads: the stock fields it uses (the stock table is "s"), its filter and order,
+/// and tables read beside the stock with their columns (each with an AS name).
+struct StockRead {
+    std::vector<StockCol> fields;
+    QString where;
+    QVariantList binds;
+    QString order;
+    QString join;
+    QStringList extra;
+};
+
+/// One stock record as read: the fields read at their StockCol place (converted from their
+/// stored form; fields not read stay invalid), the extra columns after StockColCount as read.
+using Values = std::vector<QVariant>;
+
+Money moneyAt(const Values &v, int col)
+{
+    return v[col].metaType() == QMetaType::fromType<Money>() ? v[col].value<Money>() : Money();
+}
+QString textAt(const Values &v, int col)
+{
+    return v[col].toString();
+}
+
+/// Streams the records a review reads to `each`, one at a time, without keeping them: only the
+/// rows the review lists are built.
+template <typename Each>
+void eachStock(store::Store &st, const StockRead &read, Each each)
 {
     QString sql = S("SELECT ");
-    bool first = true;
-    for (const char *f : {"Part ID", "Stock #", "Description", "Stock In Hand", "Minimum Stock", "Bin", "Type #",
-                          "Retail Price", "Trade Price", "Cost Price", "BasePrice", "Lock"}) {
-        if (!first)
-            sql += S(", ");
-        first = false;
-        const QString name = st.f(kStock, S(f));
-        sql += S("s.") + name + S(" AS ") + name;
+    std::vector<const store::FieldDef *> defs;
+    for (const StockCol col : read.fields) {
+        const store::FieldDef &def = st.field(kStock, S(kStockFields[col]));
+        defs.push_back(&def);
+        sql += (defs.size() > 1 ? S(", s.") : S("s.")) + store::Store::quote(def.name);
     }
-    if (!extra.isEmpty())
-        sql += S(", ") + extra;
+    for (const QString &column : read.extra)
+        sql += S(", ") + column;
     sql += S(" FROM ") + st.t(kStock) + S(" s");
-    if (!join.isEmpty())
-        sql += S(" ") + join;
-    if (!where.isEmpty())
-        sql += S(" WHERE ") + where;
-    if (!order.isEmpty())
-        sql += S(" ORDER BY ") + order;
-    return st.rows(sql, binds, kStock);
+    if (!read.join.isEmpty())
+        sql += S(" ") + read.join;
+    if (!read.where.isEmpty())
+        sql += S(" WHERE ") + read.where;
+    if (!read.order.isEmpty())
+        sql += S(" ORDER BY ") + read.order;
+    QSqlQuery q = st.exec(sql, read.binds);
+    Values values(StockColCount + read.extra.size());
+    const int stockCount = int(read.fields.size());
+    while (q.next()) {
+        for (int i = 0; i < stockCount; ++i)
+            values[read.fields[i]] = st.fromStored(*defs[i], q.value(i));
+        for (int j = 0; j < read.extra.size(); ++j)
+            values[StockColCount + j] = q.value(stockCount + j);
+        each(std::as_const(values));
+    }
+    st.finishRead(q);
 }
 
 /// The join of a stock record ("s") to the main agent's list row of its part number ("p").
@@ -73,13 +125,14 @@ QString mainAgentJoin(store::Store &st, bool outer)
 }
 
 /// A list row with the three fields every review copies.
-Row baseRow(const Row &stock, bool partIdFirst = true)
+Row baseRow(const Values &stock, bool partIdFirst = true)
 {
     Row r;
+    r.reserve(8);
     if (partIdFirst)
-        r.append(S("PartID"), stock.text(S("Part ID")));
-    r.append(S("PartNo"), stock.text(S("Stock #")));
-    r.append(S("Description"), stock.text(S("Description")));
+        r.append(QStringLiteral("PartID"), textAt(stock, PartId));
+    r.append(QStringLiteral("PartNo"), textAt(stock, PartNo));
+    r.append(QStringLiteral("Description"), textAt(stock, Description));
     return r;
 }
 
@@ -102,6 +155,9 @@ void sortRows(std::vector<Row> &rows, KeyOf keyOf, Less less)
     keys.reserve(rows.size());
     for (size_t i = 0; i < rows.size(); ++i)
         keys.emplace_back(keyOf(rows[i]), i);
+    // The store's order is often the wanted one already.
+    if (std::is_sorted(keys.begin(), keys.end(), [&](const auto &a, const auto &b) { return less(a.first, b.first); }))
+        return;
     std::stable_sort(keys.begin(), keys.end(), [&](const auto &a, const auto &b) { return less(a.first, b.first); });
     std::vector<Row> sorted;
     sorted.reserve(rows.size());
@@ -175,8 +231,8 @@ ReviewList RunReview(store::Store &st, const ReviewRequest &q)
         QString where = S("(") + bin + S(" IS NULL OR ") + bin + S(" = '')");
         if (q.stockedOnly)
             where += S(" AND ") + inHand + S(" > 0");
-        for (const Row &s : stockRows(st, where, {}, partNo))
-            list.rows.push_back(baseRow(s));
+        eachStock(st, {{PartId, PartNo, Description}, where, {}, partNo},
+                  [&](const Values &s) { list.rows.push_back(baseRow(s)); });
         sortByPartNo(list.rows);
         break;
     }
@@ -189,33 +245,33 @@ ReviewList RunReview(store::Store &st, const ReviewRequest &q)
         const QString price = S("p.") + st.f(S("Source"), S("Price"));
         const QString where = retailField + S(" IS NOT NULL AND COALESCE(") + price + S(", 0) < ") + retailField;
         const store::FieldDef &priceField = st.field(S("Source"), S("Price"));
-        for (const Row &s : stockRows(st, where, {}, S("s.") + partNo + S(" DESC"), mainAgentJoin(st, false),
-                                      price + S(" AS \"_rrp\""))) {
-            const Money retail = moneyOf(s, S("Retail Price"));
-            const QVariant rrpValue = st.fromStored(priceField, s.value(S("_rrp")));
+        const StockRead read{{PartId, PartNo, Description, Retail}, where,           {},
+                             S("s.") + partNo + S(" DESC"),        mainAgentJoin(st, false), {price + S(" AS \"_rrp\"")}};
+        eachStock(st, read, [&](const Values &s) {
+            const Money retail = moneyAt(s, Retail);
+            const QVariant rrpValue = st.fromStored(priceField, s[StockColCount]);
             const Money rrp = rrpValue.metaType() == QMetaType::fromType<Money>() ? rrpValue.value<Money>() : Money();
             if (!(rrp < retail))
-                continue;
+                return;
             Row r = baseRow(s);
-            r.append(S("Retail"), money(retail));
-            r.append(S("List"), money(rrp));
+            r.append(QStringLiteral("Retail"), money(retail));
+            r.append(QStringLiteral("List"), money(rrp));
             list.rows.push_back(std::move(r));
-        }
+        });
         break;
     }
     case ReviewKind::BasevCost: {
         list.keyField = S("Greater");
         list.caption = S("Parts where Base price is different to Cost price");
         list.columns = {{S("Base"), S("Base")}, {S("Cost"), S("Cost")}};
-        for (const Row &s : stockRows(st, {}, {}, partNo + S(" DESC"))) {
-            if (s.isNull(S("BasePrice")) == s.isNull(S("Cost Price"))
-                && moneyOf(s, S("BasePrice")) == moneyOf(s, S("Cost Price")))
-                continue;
+        eachStock(st, {{PartId, PartNo, Description, Base, Cost}, {}, {}, partNo + S(" DESC")}, [&](const Values &s) {
+            if (s[Base].isNull() == s[Cost].isNull() && moneyAt(s, Base) == moneyAt(s, Cost))
+                return;
             Row r = baseRow(s);
-            r.append(S("Base"), s.value(S("BasePrice")));
-            r.append(S("Cost"), s.value(S("Cost Price")));
+            r.append(QStringLiteral("Base"), s[Base]);
+            r.append(QStringLiteral("Cost"), s[Cost]);
             list.rows.push_back(std::move(r));
-        }
+        });
         break;
     }
     case ReviewKind::MissingRRPs: {
@@ -227,11 +283,14 @@ ReviewList RunReview(store::Store &st, const ReviewRequest &q)
         const QString where = S("NOT EXISTS (SELECT 1 FROM ") + st.t(partnos) + S(" n WHERE n.")
             + st.f(partnos, S("Supplier #")) + S(" = ? AND n.") + st.f(partnos, S("Part #")) + S(" = COALESCE(s.")
             + partNo + S(", ''))");
-        for (const Row &s : stockRows(st, where, {kMain}, S("s.") + bin + S(" DESC, s.") + partNo)) {
-            Row r = baseRow(s);
-            r.append(S("Bin"), s.text(S("Bin")));
-            list.rows.push_back(std::move(r));
-        }
+        // Most records are listed, so they are read in table order and sorted: walking the bin
+        // index backwards would fetch each record on its own ("|| ''" keeps the index out of it).
+        eachStock(st, {{PartId, PartNo, Description, Bin}, where, {kMain}, S("(s.") + bin + S(" || '') DESC, s.") + partNo},
+                  [&](const Values &s) {
+                      Row r = baseRow(s);
+                      r.append(QStringLiteral("Bin"), textAt(s, Bin));
+                      list.rows.push_back(std::move(r));
+                  });
         break;
     }
     case ReviewKind::LockedParts: {
@@ -239,11 +298,12 @@ ReviewList RunReview(store::Store &st, const ReviewRequest &q)
         list.caption = S("Parts with locked prices");
         list.indexShown = true;
         list.columns = {{S("MinSL"), S("MinSL")}};
-        for (const Row &s : stockRows(st, st.f(kStock, S("Lock")) + S(" = ?"), {true}, partNo)) {
-            Row r = baseRow(s);
-            r.append(S("MinSL"), s.value(S("Minimum Stock")));
-            list.rows.push_back(std::move(r));
-        }
+        eachStock(st, {{PartId, PartNo, Description, MinStock}, st.f(kStock, S("Lock")) + S(" = ?"), {true}, partNo},
+                  [&](const Values &s) {
+                      Row r = baseRow(s);
+                      r.append(QStringLiteral("MinSL"), s[MinStock]);
+                      list.rows.push_back(std::move(r));
+                  });
         break;
     }
     case ReviewKind::RedundantLocations: {
@@ -252,11 +312,12 @@ ReviewList RunReview(store::Store &st, const ReviewRequest &q)
         list.columns = {{S("Bin"), S("Bin")}};
         const QString where = type + S(" = ? AND ") + inHand + S(" = 0 AND ") + st.f(kStock, S("Minimum Stock"))
             + S(" = 0 AND ") + bin + S(" IS NOT NULL AND ") + bin + S(" <> ''");
-        for (const Row &s : stockRows(st, where, {S("s1")}, bin + S(" DESC, ") + partNo)) {
-            Row r = baseRow(s);
-            r.append(S("Bin"), s.text(S("Bin")));
-            list.rows.push_back(std::move(r));
-        }
+        eachStock(st, {{PartId, PartNo, Description, Bin}, where, {S("s1")}, bin + S(" DESC, ") + partNo},
+                  [&](const Values &s) {
+                      Row r = baseRow(s);
+                      r.append(QStringLiteral("Bin"), textAt(s, Bin));
+                      list.rows.push_back(std::move(r));
+                  });
         break;
     }
     case ReviewKind::StockbyLocation: {
@@ -275,15 +336,19 @@ ReviewList RunReview(store::Store &st, const ReviewRequest &q)
         }
         if (!q.includeNil)
             where += S(" AND ") + inHand + S(" > 0");
-        for (const Row &s : stockRows(st, where, binds, bin + S(", ") + partNo)) {
+        std::vector<StockCol> fields{Bin, PartNo, PartId, Description};
+        if (!q.hideQuantity)
+            fields.push_back(InHand);
+        eachStock(st, {fields, where, binds, bin + S(", ") + partNo}, [&](const Values &s) {
             Row r;
-            r.append(S("Bin"), s.text(S("Bin")));
-            r.append(S("PartNo"), s.text(S("Stock #")));
-            r.append(S("PartID"), s.text(S("Part ID")));
-            r.append(S("StockInHand"), q.hideQuantity ? QVariant() : s.value(S("Stock In Hand")));
-            r.append(S("Description"), s.text(S("Description")));
+            r.reserve(5);
+            r.append(QStringLiteral("Bin"), textAt(s, Bin));
+            r.append(QStringLiteral("PartNo"), textAt(s, PartNo));
+            r.append(QStringLiteral("PartID"), textAt(s, PartId));
+            r.append(QStringLiteral("StockInHand"), s[InHand]);
+            r.append(QStringLiteral("Description"), textAt(s, Description));
             list.rows.push_back(std::move(r));
-        }
+        });
         if (!noLocation)
             sortRows(
                 list.rows, [](const Row &r) { return std::pair{r.text(S("Bin")), r.text(S("PartNo"))}; },
@@ -318,15 +383,15 @@ ReviewList RunReview(store::Store &st, const ReviewRequest &q)
             + S(" = s.") + st.f(kStock, S("Part ID")) + S(" AND t.") + st.f(S("tracer"), S("Type"))
             + S(" = ?)");
         binds << S("S");
-        for (const Row &s : stockRows(st, where, binds, partNo)) {
-            const Money cost = moneyOf(s, S("Cost Price"));
+        eachStock(st, {{PartId, PartNo, Description, InHand, Bin, Cost}, where, binds, partNo}, [&](const Values &s) {
+            const Money cost = moneyAt(s, Cost);
             Row r = baseRow(s);
-            r.append(S("StockInHand"), s.value(S("Stock In Hand")));
-            r.append(S("Bin"), s.text(S("Bin")));
-            r.append(S("Cost"), money(cost));
-            r.append(S("Value"), money(Money::fromDouble(s.number(S("Stock In Hand")) * cost.toDouble())));
+            r.append(QStringLiteral("StockInHand"), s[InHand]);
+            r.append(QStringLiteral("Bin"), textAt(s, Bin));
+            r.append(QStringLiteral("Cost"), money(cost));
+            r.append(QStringLiteral("Value"), money(Money::fromDouble(s[InHand].toDouble() * cost.toDouble())));
             list.rows.push_back(std::move(r));
-        }
+        });
         sortList(list);
         break;
     }
@@ -380,37 +445,38 @@ ReviewList RunReview(store::Store &st, const ReviewRequest &q)
             break;
         }
         // The main agent's price (and its discount) of each record come with it.
-        QString extra;
+        QStringList extra;
         if (m == 0 || m == 2) {
             const QString discount = S("Discount");
             join += S(" LEFT JOIN ") + st.t(discount) + S(" d ON d.") + st.f(discount, S("Discount #")) + S(" = p.")
                 + st.f(S("Source"), S("Discount #"));
-            extra = S("p.") + st.f(S("Source"), S("Price")) + S(" AS \"_rrp\", p.") + st.f(S("Source"), S("Discount #"))
-                + S(" AS \"_code\", d.") + st.f(discount, S("Discount %")) + S(" AS \"_pct\", ");
+            extra << S("p.") + st.f(S("Source"), S("Price")) + S(" AS \"_rrp\"")
+                  << S("p.") + st.f(S("Source"), S("Discount #")) + S(" AS \"_code\"")
+                  << S("d.") + st.f(discount, S("Discount %")) + S(" AS \"_pct\"");
         }
         const store::FieldDef &priceField = st.field(S("Source"), S("Price"));
         const QString tracer = S("tracer");
-        const QString salesSql = S("(SELECT SUM(t.") + st.f(tracer, S("Transval")) + S(") FROM ") + st.t(tracer)
+        extra << S("(SELECT SUM(t.") + st.f(tracer, S("Transval")) + S(") FROM ") + st.t(tracer)
             + S(" t WHERE t.") + st.f(tracer, S("PartID")) + S(" = s.") + st.f(kStock, S("Part ID")) + S(" AND t.")
             + st.f(tracer, S("Type")) + S(" = 'C') AS \"_sales\"");
-        for (const Row &s : stockRows(st, where, binds, S("s.") + partNo, join, extra + salesSql)) {
-            const Money retail = moneyOf(s, S("Retail Price"));
-            const Money trade = moneyOf(s, S("Trade Price"));
-            const Money cost = moneyOf(s, S("Cost Price"));
-            const Money base = moneyOf(s, S("BasePrice"));
+        const int salesCol = StockColCount + int(extra.size()) - 1;
+        const StockRead read{{PartId, PartNo, Description, Retail, Trade, Cost, Base}, where, binds, S("s.") + partNo,
+                             join, extra};
+        eachStock(st, read, [&](const Values &s) {
+            const Money retail = moneyAt(s, Retail);
+            const Money trade = moneyAt(s, Trade);
+            const Money cost = moneyAt(s, Cost);
+            const Money base = moneyAt(s, Base);
             // The main agent's list price less its discount, as the agent's list is read elsewhere.
             MainAgentPrice agent;
             if (m == 0 || m == 2) {
-                const QVariant v = st.fromStored(priceField, s.value(S("_rrp")));
+                const QVariant v = st.fromStored(priceField, s[StockColCount]);
                 agent.rrp = v.metaType() == QMetaType::fromType<Money>() ? v.value<Money>() : Money();
-                const double d = s.text(S("_code")).isEmpty() ? 0.0 : s.value(S("_pct")).toDouble();
+                const double d = s[StockColCount + 1].toString().isEmpty() ? 0.0 : s[StockColCount + 2].toDouble();
                 agent.trade = Money::fromDouble(agent.rrp.toDouble() * (100.0 - d) / 100.0);
             }
             const MainAgentPrice *found = &agent;
-            Row r;
-            r.append(S("PartID"), s.text(S("Part ID")));
-            r.append(S("PartNo"), s.text(S("Stock #")));
-            r.append(S("Description"), s.text(S("Description")));
+            Row r = baseRow(s);
             auto add = [&](const char *refName, Money ref, const char *cmpName, Money cmp, double pct) {
                 r.append(S(refName), money(ref));
                 r.append(S(cmpName), money(cmp));
@@ -449,10 +515,10 @@ ReviewList RunReview(store::Store &st, const ReviewRequest &q)
                 break;
             }
             if (!listed)
-                continue;
-            r.append(S("Sales"), money(Money::fromTenThousandths(s.value(S("_sales")).toLongLong())));
+                return;
+            r.append(S("Sales"), money(Money::fromTenThousandths(s[salesCol].toLongLong())));
             list.rows.push_back(std::move(r));
-        }
+        });
         if (m == 2)
             sortByPartNo(list.rows);
         else
@@ -466,18 +532,24 @@ ReviewList RunReview(store::Store &st, const ReviewRequest &q)
                                     : S("Value of all stock holdings");
         list.columns = {{S("Bin"), S("Bin")}, {S("StockInHand"), S("Qty")}, {S("Cost"), S("Cost")}, {S("value"), S("Value")}};
         const Money limit = Money::fromDouble(q.limit);
-        for (const Row &s : stockRows(st, type + S(" = ?"), {S("s1")}, partNo)) {
-            const Money cost = moneyOf(s, S("Cost Price"));
-            const Money value = Money::fromDouble(s.number(S("Stock In Hand")) * cost.toDouble());
+        // SQL keeps the holdings near or above the limit (a margin of one ten-thousandth for the
+        // rounding of the multiplication); the comparison below decides.
+        const QString holding = S("CAST(COALESCE(s.") + inHand + S(", 0) AS DOUBLE PRECISION) * COALESCE(s.")
+            + st.f(kStock, S("Cost Price")) + S(", 0)");
+        const QVariantList binds{S("s1"), double(limit.tenThousandths()) - 1.0};
+        eachStock(st, {{PartNo, Description, InHand, Bin, Cost}, type + S(" = ? AND ") + holding + S(" > ?"), binds, partNo},
+                  [&](const Values &s) {
+            const Money cost = moneyAt(s, Cost);
+            const Money value = Money::fromDouble(s[InHand].toDouble() * cost.toDouble());
             if (!(value > limit))
-                continue;
+                return;
             Row r = baseRow(s, false);
-            r.append(S("StockInHand"), s.value(S("Stock In Hand")));
-            r.append(S("Cost"), money(cost));
-            r.append(S("Bin"), s.text(S("Bin")).left(6));
-            r.append(S("value"), money(value));
+            r.append(QStringLiteral("StockInHand"), s[InHand]);
+            r.append(QStringLiteral("Cost"), money(cost));
+            r.append(QStringLiteral("Bin"), textAt(s, Bin).left(6));
+            r.append(QStringLiteral("value"), money(value));
             list.rows.push_back(std::move(r));
-        }
+        });
         sortRows(list.rows, [](const Row &r) { return moneyOf(r, S("value")); }, std::greater<Money>());
         break;
     }

@@ -70,36 +70,38 @@ TableBuilder &TableBuilder::key(const QStringList &fields)
     return *this;
 }
 
+TableBuilder &TableBuilder::addIndex(IndexDef index)
+{
+    index.sinceVersion = m_version;
+    m_def.indexes.append(std::move(index));
+    return *this;
+}
+
 TableBuilder &TableBuilder::index(const QString &name, const QStringList &fields)
 {
-    m_def.indexes.append(IndexDef{name, fields, false, false, false});
-    return *this;
+    return addIndex(IndexDef{name, fields, false, false, false});
 }
 
 TableBuilder &TableBuilder::uniqueIndex(const QString &name, const QStringList &fields)
 {
-    m_def.indexes.append(IndexDef{name, fields, true, false, false});
-    return *this;
+    return addIndex(IndexDef{name, fields, true, false, false});
 }
 
 TableBuilder &TableBuilder::descendingIndex(const QString &name, const QStringList &fields)
 {
-    m_def.indexes.append(IndexDef{name, fields, false, true, false});
-    return *this;
+    return addIndex(IndexDef{name, fields, false, true, false});
 }
 
 TableBuilder &TableBuilder::caseInsensitiveIndex(const QString &name, const QStringList &fields)
 {
-    m_def.indexes.append(IndexDef{name, fields, false, false, true});
-    return *this;
+    return addIndex(IndexDef{name, fields, false, false, true});
 }
 
 TableBuilder &TableBuilder::textSearchIndex(const QString &name, const QString &field)
 {
     IndexDef ix{name, {field}};
     ix.textSearch = true;
-    m_def.indexes.append(ix);
-    return *this;
+    return addIndex(std::move(ix));
 }
 
 namespace {
@@ -171,9 +173,12 @@ QString Catalogue::canonicalField(const QString &table, const QString &field) co
 int Catalogue::version() const
 {
     int v = 1;
-    for (const TableDef &t : m_tables)
+    for (const TableDef &t : m_tables) {
         for (const FieldDef &f : t.fields)
             v = std::max({v, f.sinceVersion, f.widenedVersion});
+        for (const IndexDef &ix : t.indexes)
+            v = std::max(v, ix.sinceVersion);
+    }
     return v;
 }
 

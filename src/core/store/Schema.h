@@ -50,6 +50,7 @@ struct IndexDef {
     /// the customer names): an FTS5 table kept in step by triggers on SQLite, a pg_trgm GIN
     /// index on PostgreSQL. Made by ensureTextIndexes, not by the table's DDL.
     bool textSearch = false;
+    int sinceVersion = 1; ///< schema version that introduced the index
 };
 
 /// A table of the system: name, fields in order, the primary key and secondary indexes.
@@ -106,6 +107,7 @@ public:
 
 private:
     TableBuilder &add(const QString &name, FieldType type, int width = 0);
+    TableBuilder &addIndex(IndexDef index);
     TableDef &m_def;
     int m_version = 1;
 };
@@ -128,7 +130,7 @@ public:
     /// The canonical spelling of a field of a table, or an empty string.
     QString canonicalField(const QString &table, const QString &field) const;
 
-    /// Version of the schema declared in code (the highest sinceVersion).
+    /// Version of the schema declared in code (the highest sinceVersion of a field or an index).
     int version() const;
 
 private:

@@ -154,6 +154,23 @@ void widenDeclaredFields(Store &store, Plan &plan, int version)
     }
 }
 
+/// Indexes declared in this version that the store's tables lack.
+void addDeclaredIndexes(Store &store, Plan &plan, int version)
+{
+    const QStringList present = store.existingTables();
+    const QStringList indexes = store.existingIndexes();
+    for (const TableDef &def : store.catalogue().tables()) {
+        if (def.temporary || !present.contains(def.name))
+            continue;
+        for (const IndexDef &ix : def.indexes) {
+            if (ix.sinceVersion != version || ix.textSearch || indexes.contains(Store::indexStoredName(def, ix)))
+                continue;
+            if (plan.note(S("add index %1.%2").arg(def.name, ix.name)) && plan.apply)
+                store.exec(store.indexDdl(def, ix));
+        }
+    }
+}
+
 /// The ordered migration steps; a step's version is the schema version it leaves behind.
 const std::vector<Step> &steps()
 {
@@ -165,6 +182,11 @@ const std::vector<Step> &steps()
          [](Store &store, Plan &plan) {
              addDeclaredFields(store, plan, 4);
              widenDeclaredFields(store, plan, 4);
+         }},
+        {5, S("Indexing the movements and history lines by part"),
+         [](Store &store, Plan &plan) {
+             addDeclaredFields(store, plan, 5);
+             addDeclaredIndexes(store, plan, 5);
          }},
     };
     return list;

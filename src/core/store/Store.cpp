@@ -347,25 +347,45 @@ QStringList Store::ddl(const TableDef &def) const
     const QString create = def.temporary ? QStringLiteral("CREATE TEMPORARY TABLE ") : QStringLiteral("CREATE TABLE ");
     out << create + quote(def.name) + QStringLiteral(" (\n  ") + columns.join(QLatin1String(",\n  "))
             + QStringLiteral("\n)");
-    for (const IndexDef &ix : def.indexes) {
-        if (ix.textSearch)
-            continue; // made by ensureTextIndexes, which also fills it
-        QStringList parts;
-        for (const QString &name : ix.fields) {
-            const FieldDef *fd = def.field(name);
-            Q_ASSERT_X(fd, "Store::ddl", qPrintable(def.name + "." + name));
-            QString p = quote(fd->name);
-            if (ix.caseInsensitive && isTextType(fd->type))
-                p = sqlite ? p + QStringLiteral(" COLLATE NOCASE") : QStringLiteral("lower(%1)").arg(p);
-            if (ix.descending)
-                p += QStringLiteral(" DESC");
-            parts << p;
-        }
-        out << QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
-                   .arg(ix.unique ? QStringLiteral("UNIQUE ") : QString(),
-                        quote(indexName(def.name, ix.name)), quote(def.name), parts.join(QLatin1String(", ")));
-    }
+    for (const IndexDef &ix : def.indexes)
+        if (!ix.textSearch) // made by ensureTextIndexes, which also fills it
+            out << indexDdl(def, ix);
     return out;
+}
+
+QString Store::indexDdl(const TableDef &def, const IndexDef &ix) const
+{
+    const bool sqlite = isSQLite();
+    QStringList parts;
+    for (const QString &name : ix.fields) {
+        const FieldDef *fd = def.field(name);
+        Q_ASSERT_X(fd, "Store::indexDdl", qPrintable(def.name + "." + name));
+        QString p = quote(fd->name);
+        if (ix.caseInsensitive && isTextType(fd->type))
+            p = sqlite ? p + QStringLiteral(" COLLATE NOCASE") : QStringLiteral("lower(%1)").arg(p);
+        if (ix.descending)
+            p += QStringLiteral(" DESC");
+        parts << p;
+    }
+    return QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
+        .arg(ix.unique ? QStringLiteral("UNIQUE ") : QString(), quote(indexName(def.name, ix.name)), quote(def.name),
+             parts.join(QLatin1String(", ")));
+}
+
+QString Store::indexStoredName(const TableDef &def, const IndexDef &ix)
+{
+    return indexName(def.name, ix.name);
+}
+
+QStringList Store::existingIndexes()
+{
+    QSqlQuery q = exec(isSQLite() ? QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index'")
+                                  : QStringLiteral("SELECT indexname FROM pg_indexes WHERE schemaname = current_schema()"));
+    QStringList names;
+    while (q.next())
+        names << q.value(0).toString();
+    finishRead(q);
+    return names;
 }
 
 QStringList Store::existingTables()

@@ -92,6 +92,12 @@ public:
     void createTemporaryTable(const TableDef &def);
     /// The DDL statements of one table for this store's dialect.
     QStringList ddl(const TableDef &def) const;
+    /// The statement that makes one secondary index of a table.
+    QString indexDdl(const TableDef &def, const IndexDef &index) const;
+    /// The name an index of a table has in the store.
+    static QString indexStoredName(const TableDef &def, const IndexDef &index);
+    /// The names of the indexes the store holds.
+    QStringList existingIndexes();
     /// Tables present in the store, as the catalogue spells them.
     QStringList existingTables();
 

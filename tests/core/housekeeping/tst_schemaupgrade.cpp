@@ -166,6 +166,34 @@ private Q_SLOTS:
         QCOMPARE(s->schemaVersion(), store::ProgramSchemaVersion());
     }
 
+    void shouldIndexAnOlderStoreByPart()
+    {
+        // GIVEN a store at version 4: its history lines and movements lack the indexes by part
+        TestStore ts;
+        auto s = ts.openWithSchema();
+        for (const char *name : {"HistLine_Stock#Invoice#", "ArchLine_Stock#Invoice#", "tracer_PartIDType"})
+            s->exec(u"DROP INDEX "_s + Store::quote(QString::fromLatin1(name)));
+        s->setSchemaVersion(4);
+        const QStringList added{u"add index HistLine.Stock#Invoice#"_s, u"add index ArchLine.Stock#Invoice#"_s,
+                                u"add index tracer.PartIDType"_s};
+
+        // WHEN it is checked THEN the indexes are listed and none is made
+        store::UpgradeOptions check;
+        check.checkOnly = true;
+        QCOMPARE(store::UpgradeSchema(*s, check).changes, added);
+        QVERIFY(!s->existingIndexes().contains(u"tracer_PartIDType"_s));
+
+        // WHEN it is upgraded THEN they are made, and a second run from version 4 changes nothing
+        const UpgradeReport r = store::UpgradeSchema(*s);
+        QCOMPARE(r.changes, added);
+        QCOMPARE(s->schemaVersion(), store::ProgramSchemaVersion());
+        const QStringList present = s->existingIndexes();
+        for (const char *name : {"HistLine_Stock#Invoice#", "ArchLine_Stock#Invoice#", "tracer_PartIDType"})
+            QVERIFY2(present.contains(QString::fromLatin1(name)), name);
+        s->setSchemaVersion(4);
+        QVERIFY(store::UpgradeSchema(*s).changes.isEmpty());
+    }
+
     void shouldRefuseANewerStore()
     {
         // GIVEN a store written by a later program

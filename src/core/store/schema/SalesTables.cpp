@@ -56,7 +56,10 @@ TableBuilder historyLines(TableBuilder t)
         .alpha("Type #", 2)
         .key({"Invoice #", "Line #"})
         .index("Part ID", {"Part ID"})
-        .index("Stock #", {"Stock #"});
+        .index("Stock #", {"Stock #"})
+        // A part number's lines after a given invoice (has it sold since?) in one probe.
+        .since(5)
+        .index("Stock#Invoice#", {"Stock #", "Invoice #"});
     return t;
 }
 

@@ -77,7 +77,10 @@ void declareStockTables(Catalogue &c)
         .key({"TracerNo"})
         .index("PartID", {"PartID"})
         .index("PartNo", {"PartNo"})
-        .descendingIndex("Dated", {"Date"});
+        .descendingIndex("Dated", {"Date"})
+        // A part's movements of one type (its goods-in receipts, its sales) without reading the rest.
+        .since(5)
+        .index("PartIDType", {"PartID", "Type"});
 
     // Why a manual adjustment was made, against its movement number.
     c.table("Reason")
