@@ -162,7 +162,8 @@ void BM_ReviewRawSql(benchmark::State &state)
             drain(stock + QStringLiteral(" ORDER BY \"Stock #\" DESC"));
             break;
         case reports::ReviewKind::BasevCost:
-            drain(stock + QStringLiteral(" ORDER BY \"Stock #\" DESC"));
+            drain(stock + QStringLiteral(" WHERE (\"BasePrice\" IS NULL) <> (\"Cost Price\" IS NULL) OR "
+                                         "\"BasePrice\" <> \"Cost Price\" ORDER BY \"Stock #\" DESC"));
             break;
         case reports::ReviewKind::MissingRRPs:
             drain(stock + QStringLiteral(" WHERE NOT EXISTS (SELECT 1 FROM \"Partnos\" n WHERE n.\"Supplier #\" = 'MAIN' "

@@ -264,7 +264,10 @@ ReviewList RunReview(store::Store &st, const ReviewRequest &q)
         list.keyField = S("Greater");
         list.caption = S("Parts where Base price is different to Cost price");
         list.columns = {{S("Base"), S("Base")}, {S("Cost"), S("Cost")}};
-        eachStock(st, {{PartId, PartNo, Description, Base, Cost}, {}, {}, partNo + S(" DESC")}, [&](const Values &s) {
+        // SQL keeps the records whose two prices differ (one set and the other not counts).
+        const QString base = S("s.") + st.f(kStock, S("BasePrice")), cost = S("s.") + st.f(kStock, S("Cost Price"));
+        const QString where = S("(") + base + S(" IS NULL) <> (") + cost + S(" IS NULL) OR ") + base + S(" <> ") + cost;
+        eachStock(st, {{PartId, PartNo, Description, Base, Cost}, where, {}, partNo + S(" DESC")}, [&](const Values &s) {
             if (s[Base].isNull() == s[Cost].isNull() && moneyAt(s, Base) == moneyAt(s, Cost))
                 return;
             Row r = baseRow(s);

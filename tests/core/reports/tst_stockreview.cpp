@@ -126,6 +126,21 @@ private Q_SLOTS:
         QVERIFY(layOut(reports::ReviewReport(list, u"ACE"_s, QChar(0xA3))).countText(caption) == 1);
     }
 
+    void shouldCountAPriceSetAgainstOneNotSetAsDifferent()
+    {
+        // GIVEN parts whose base and cost prices are equal, both unset, or one set and not the other
+        ReportsFixture f;
+        f.part(u"Q1"_s, u"BC-1"_s, 1, "8.00", "12.00");
+        f.part(u"Q2"_s, u"BC-2"_s, 1, "8.00", "12.00", {}, {{u"BasePrice"_s, QVariant()}, {u"Cost Price"_s, QVariant()}});
+        f.part(u"Q3"_s, u"BC-3"_s, 1, "8.00", "12.00", {}, {{u"BasePrice"_s, QVariant()}});
+        f.part(u"Q4"_s, u"BC-4"_s, 1, "8.00", "12.00", {}, {{u"Cost Price"_s, QVariant()}});
+        f.part(u"Q5"_s, u"BC-5"_s, 1, "8.00", "12.00", {}, {{u"BasePrice"_s, money("0.00")}});
+        reports::ReviewRequest q;
+        q.kind = ReviewKind::BasevCost;
+        // WHEN the list runs THEN the one-sided and the different ones are listed, highest number first
+        QCOMPARE(partNos(reports::RunReview(*f.s, q)), (QStringList{u"BC-5"_s, u"BC-4"_s, u"BC-3"_s}));
+    }
+
     void shouldTakeTheEditedRowOffAndSwitchTheOrder()
     {
         ReportsFixture f;
