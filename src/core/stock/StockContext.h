@@ -7,17 +7,6 @@
 
 #include <functional>
 
-namespace lumora::platform {
-class Clock;
-class Prompter;
-class Waiter;
-}
-
-namespace lumora::store {
-class Sessions;
-class Store;
-}
-
 namespace lumora::stock {
 
 /// Writes one entry of the activity log; `always` entries are written even with logging off.
