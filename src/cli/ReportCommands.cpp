@@ -29,7 +29,7 @@ namespace {
 
 QString S(const char *text)
 {
-    return QString::fromLatin1(text);
+    return QString::fromUtf8(text);
 }
 
 struct ReportName {

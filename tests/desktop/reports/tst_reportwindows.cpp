@@ -147,6 +147,8 @@ private Q_SLOTS:
         for (const QString &name : {u"graphs"_s, u"dead-stock"_s, u"high-value"_s, u"price-list"_s, u"stock-export"_s,
                                     u"adjustments"_s, u"customers"_s, u"parts-on-order"_s})
             QVERIFY2(list.contains(name), qPrintable(name));
+        // the list's own texts come through whole ("F,F…", not its bytes one by one)
+        QVERIFY2(list.contains(u"--fields F,F\u2026 ["_s), qPrintable(list));
         const QString graphs = out.filePath(u"graphs.pdf"_s);
         const QString said = run(admin, store + QStringList{u"report"_s, u"graphs"_s, u"--pdf"_s, graphs}, &code);
         QVERIFY2(code == 0 && QFile::exists(graphs), qPrintable(said));
