@@ -7,6 +7,7 @@
 #include "app/ReferenceData.h"
 #include "demo/DemoData.h"
 #include "platform/Clock.h"
+#include "platform/Prompter.h"
 #include "store/Store.h"
 
 #include <QCoreApplication>
@@ -140,5 +141,24 @@ private:
     QTemporaryDir m_dir;
     store::StoreLocation m_location;
 };
+
+/// With LUMORA_BENCH_STEPS set, each status a long run reports is printed with the time since
+/// the one before, so the steps of the work can be weighed; `skipIndented` leaves out blank
+/// statuses and those starting with a space (a step's own count lines).
+inline platform::Progress StepTimes(bool skipIndented = false)
+{
+    if (qEnvironmentVariableIsEmpty("LUMORA_BENCH_STEPS"))
+        return platform::noProgress();
+    auto timer = std::make_shared<QElapsedTimer>();
+    auto last = std::make_shared<QString>();
+    timer->start();
+    return [timer, last, skipIndented](double, const QString &status) {
+        if (status == *last || (skipIndented && (status.isEmpty() || status.startsWith(QLatin1Char(' ')))))
+            return;
+        std::fprintf(stderr, "  %8lld ms  %s\n", timer->restart(),
+                     qPrintable(last->isEmpty() ? QStringLiteral("(start)") : *last));
+        *last = status;
+    };
+}
 
 } // namespace lumora::bench

@@ -20,23 +20,6 @@ using S = QString;
 
 namespace {
 
-/// With LUMORA_BENCH_STEPS set, each status the backup reports is printed with the time since
-/// the one before, so the steps of the work can be weighed.
-platform::Progress stepTimes()
-{
-    if (qEnvironmentVariableIsEmpty("LUMORA_BENCH_STEPS"))
-        return platform::noProgress();
-    auto timer = std::make_shared<QElapsedTimer>();
-    auto last = std::make_shared<QString>();
-    timer->start();
-    return [timer, last](double, const QString &status) {
-        if (status == *last)
-            return;
-        std::fprintf(stderr, "  %8lld ms  %s\n", timer->restart(), qPrintable(last->isEmpty() ? S("(start)") : *last));
-        *last = status;
-    };
-}
-
 struct Fixture {
     bench::StoreFacts facts;
     std::unique_ptr<bench::StoreCopy> copy;
@@ -63,7 +46,7 @@ void BM_BackupAndVerify(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         auto out = std::make_unique<QTemporaryDir>();
-        const platform::Progress steps = stepTimes();
+        const platform::Progress steps = bench::StepTimes();
         state.ResumeTiming();
         const comms::BackupCheck written =
             comms::WriteBackup(*f.store, {f.copy->dataDirectory(), {}, QStringLiteral("bench"), {}},

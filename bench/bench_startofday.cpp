@@ -31,24 +31,6 @@ namespace {
 
 using S = QString;
 
-/// With LUMORA_BENCH_STEPS set, each status line of the day's work is printed with the time
-/// since the one before (the archiving count's own lines are folded into their step), so the
-/// steps can be weighed.
-platform::Progress stepTimes()
-{
-    if (qEnvironmentVariableIsEmpty("LUMORA_BENCH_STEPS"))
-        return platform::noProgress();
-    auto timer = std::make_shared<QElapsedTimer>();
-    auto last = std::make_shared<QString>();
-    timer->start();
-    return [timer, last](double, const QString &status) {
-        if (status == *last || status.isEmpty() || status.startsWith(QLatin1Char(' ')))
-            return;
-        std::fprintf(stderr, "  %8lld ms  %s\n", timer->restart(), qPrintable(last->isEmpty() ? S("(start)") : *last));
-        *last = status;
-    };
-}
-
 /// Months of retention that leave about one year of the history to archive (or none).
 int retentionMonths(Store &s, bool archiveAYear)
 {
@@ -163,7 +145,8 @@ void runDay(benchmark::State &state, bool archiveAYear, bool raw, bool settled =
         if (raw) {
             rawSql(r);
         } else {
-            const platform::Progress steps = stepTimes();
+            // The archiving count's own lines (indented) are folded into their step.
+            const platform::Progress steps = bench::StepTimes(true);
             housekeeping::RunStartOfDay(r.ctx, steps);
             steps(1.0, S("(end)"));
         }
