@@ -76,6 +76,12 @@ Money moneyAt(const Values &v, int col)
 {
     return v[col].metaType() == QMetaType::fromType<Money>() ? v[col].value<Money>() : Money();
 }
+/// A money value read in its stored form beside the stock fields (the main agent's price).
+Money storedMoney(const store::Store &st, const store::FieldDef &field, const QVariant &stored)
+{
+    const QVariant v = st.fromStored(field, stored);
+    return v.metaType() == QMetaType::fromType<Money>() ? v.value<Money>() : Money();
+}
 QString textAt(const Values &v, int col)
 {
     return v[col].toString();
@@ -249,8 +255,7 @@ ReviewList RunReview(store::Store &st, const ReviewRequest &q)
                              S("s.") + partNo + S(" DESC"),        mainAgentJoin(st, false), {price + S(" AS \"_rrp\"")}};
         eachStock(st, read, [&](const Values &s) {
             const Money retail = moneyAt(s, Retail);
-            const QVariant rrpValue = st.fromStored(priceField, s[StockColCount]);
-            const Money rrp = rrpValue.metaType() == QMetaType::fromType<Money>() ? rrpValue.value<Money>() : Money();
+            const Money rrp = storedMoney(st, priceField, s[StockColCount]);
             if (!(rrp < retail))
                 return;
             Row r = baseRow(s);
@@ -473,8 +478,7 @@ ReviewList RunReview(store::Store &st, const ReviewRequest &q)
             // The main agent's list price less its discount, as the agent's list is read elsewhere.
             MainAgentPrice agent;
             if (m == 0 || m == 2) {
-                const QVariant v = st.fromStored(priceField, s[StockColCount]);
-                agent.rrp = v.metaType() == QMetaType::fromType<Money>() ? v.value<Money>() : Money();
+                agent.rrp = storedMoney(st, priceField, s[StockColCount]);
                 const double d = s[StockColCount + 1].toString().isEmpty() ? 0.0 : s[StockColCount + 2].toDouble();
                 agent.trade = Money::fromDouble(agent.rrp.toDouble() * (100.0 - d) / 100.0);
             }
